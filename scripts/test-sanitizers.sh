@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs the tests under AddressSanitizer + UndefinedBehaviorSanitizer,
+# and the threaded tests under ThreadSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+export QT_QPA_PLATFORM=offscreen
+
+# Qt's own one-time allocations are reported as leaks at exit; the sanitizers
+# are here for memory errors and races in our code.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+"$root/scripts/build.sh" "$root/build-asan" -DVEXO_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
+(cd "$root/build-asan" && ctest --output-on-failure -j2 --timeout 600 -LE nosanitize)
+
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp"
+"$root/scripts/build.sh" "$root/build-tsan" -DVEXO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
+(cd "$root/build-tsan" && ctest --output-on-failure -j2 --timeout 600 -L threaded)
