@@ -1,0 +1,735 @@
+// test_pattern_generator.cpp - the simulator's synthetic scene.
+//
+// The scene is defined in sensor coordinates, so the AOI offset pans over it
+// and binning or subsampling (factorX/Y) sample it more coarsely: output pixel
+// (x, y) shows sensor pixel (aoiX + x * factorX, aoiY + y * factorY). From top
+// to bottom the sensor shows a grey step wedge, colour bars, a hue gradient
+// with a 64-pixel grid (heavier lines every 256), a ring target, and a
+// conveyor band whose chevrons move by kBandStep output pixels per frame.
+// Overlays drawn in output coordinates: the frame number (top left, white on
+// black) and, while a sequence runs, the set number ("SET n", top right) on a
+// set colour that also fills a bar along the bottom edge.
+//
+// Brightness and channel scales multiply the scene linearly and clip. Every
+// static region of the scene has all channels above zero, so a very high
+// brightness with some channel scales at 0 gives a flat colour (useful to
+// check layouts). Overlays are drawn at full level regardless of brightness.
+//
+// Output layouts (8-bit values are the 12-bit scene values >> 4):
+//   0  VEXO_CM_RGBA8_PACKED   B, G, R, 0
+//   1  VEXO_CM_BGR8_PACKED    B, G, R
+//   2  VEXO_CM_BGR565_PACKED  uint16 LE (R>>3)<<11 | (G>>2)<<5 | B>>3
+//   3  VEXO_CM_BGR5_PACKED    uint16 LE (R>>3)<<10 | (G>>3)<<5 | B>>3
+//   6  VEXO_CM_MONO8          Y = (77 R + 150 G + 29 B + 128) >> 8
+//   11 VEXO_CM_SENSOR_RAW8    RGGB mosaic by output row and column parity
+//   12 VEXO_CM_UYVY_PACKED    U, Y0, V, Y1 per pixel pair (BT.601 limited range)
+//   28 VEXO_CM_MONO16         uint16 LE, 12-bit Y in the high bits (Y12 << 4)
+//   129 VEXO_CM_RGB8_PACKED   R, G, B
+// A monochrome sensor gives R = G = B = its grey level. An unknown mode, or a
+// bits-per-pixel that does not belong to the mode, gives mid-grey bytes.
+//
+// Cost: a frame is one memcpy per row from a prepared copy of the scene in
+// the output layout (the band rows come from a buffer wider than the frame,
+// at an offset that follows the frame number), plus the small overlays. The
+// prepared copies are kept in a small LRU cache keyed by everything that
+// makes them differ, so a sequence that cycles through sets stays cheap.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame_generator.h"
+#include "vexo_api.h"
+
+namespace vexo_sim {
+
+namespace {
+
+constexpr int kBandPeriod = 128;  // output pixels; the band pattern repeats with it
+constexpr int kBandStep = 4;      // output pixels per frame; even keeps UYVY pairs and Bayer phase
+constexpr size_t kMaxPrepared = 8;
+constexpr size_t kMaxPreparedBytes = size_t(128) << 20;
+constexpr int kMaxLevel = 4095;  // scene values are 12-bit
+constexpr int kFloor = 96;       // lowest scene level of any static region
+constexpr int64_t kMaxPixels = int64_t(1) << 27;
+
+enum class Layout { kBgra32, kBgr24, kRgb565, kRgb555, kMono8, kBayer8, kUyvy, kMono16, kRgb24 };
+
+// The layout of a colour mode, or false when the mode (with this
+// bits-per-pixel) is not one the generator paints.
+bool layoutOf(int32_t colorMode, int32_t bitsPerPixel, Layout *layout, int *bytesPerPixel) {
+  struct Entry {
+    int32_t mode;
+    Layout layout;
+    int bpp;
+    int bitsA, bitsB;  // accepted bits-per-pixel values
+  };
+  static const Entry kEntries[] = {
+      {VEXO_CM_RGBA8_PACKED, Layout::kBgra32, 4, 32, 32},
+      {VEXO_CM_BGR8_PACKED, Layout::kBgr24, 3, 24, 24},
+      {VEXO_CM_BGR565_PACKED, Layout::kRgb565, 2, 16, 16},
+      {VEXO_CM_BGR5_PACKED, Layout::kRgb555, 2, 15, 16},
+      {VEXO_CM_MONO8, Layout::kMono8, 1, 8, 8},
+      {VEXO_CM_SENSOR_RAW8, Layout::kBayer8, 1, 8, 8},
+      {VEXO_CM_UYVY_PACKED, Layout::kUyvy, 2, 16, 16},
+      {VEXO_CM_MONO16, Layout::kMono16, 2, 16, 16},
+      {VEXO_CM_RGB8_PACKED, Layout::kRgb24, 3, 24, 24},
+  };
+  for (const Entry &e : kEntries) {
+    if (e.mode == colorMode && (bitsPerPixel == e.bitsA || bitsPerPixel == e.bitsB)) {
+      *layout = e.layout;
+      *bytesPerPixel = e.bpp;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// A 5x7 bitmap font for the overlays: each glyph is 7 rows of 5 bits.
+
+struct Glyph {
+  char ch;
+  uint8_t rows[7];
+};
+constexpr Glyph kFont[] = {
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
+    {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
+    {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
+    {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
+    {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
+    {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
+    {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+};
+
+const uint8_t *glyphRows(char ch) {
+  for (const Glyph &g : kFont) {
+    if (g.ch == ch) return g.rows;
+  }
+  return nullptr;  // blank
+}
+
+// ---------------------------------------------------------------------------
+// Pixel packing.
+
+// Channel lookup tables: 12-bit scene value -> 12-bit output value.
+struct Luts {
+  std::vector<uint16_t> r, g, b, grey;
+};
+
+inline uint16_t clampLevel(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= kMaxLevel) return kMaxLevel;
+  return static_cast<uint16_t>(v + 0.5);
+}
+
+std::vector<uint16_t> makeLut(double factor) {
+  std::vector<uint16_t> lut(kMaxLevel + 1);
+  for (int i = 0; i <= kMaxLevel; ++i) lut[i] = clampLevel(i * factor);
+  return lut;
+}
+
+inline int lumaOf(int r, int g, int b) {
+  return (77 * r + 150 * g + 29 * b + 128) >> 8;
+}
+
+inline void putLe16(uint8_t *p, unsigned v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+inline int clamp8(int v) {
+  return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+inline int yOf(int r, int g, int b) {
+  return ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
+}
+inline int uOf(int r, int g, int b) {
+  return clamp8(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+}
+inline int vOf(int r, int g, int b) {
+  return clamp8(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+}
+
+// Packs `count` scene pixels (12-bit R, G, B triples) of output row `y`,
+// starting at an even output column, into `out` in the given layout.
+void packRow(Layout layout, const uint16_t *rgb, int count, int y, const Luts &luts,
+             bool monoSensor, uint8_t *out) {
+  auto levels = [&](int i, int *r, int *g, int *b) {
+    const uint16_t *p = rgb + 3 * i;
+    if (monoSensor) {
+      *r = *g = *b = luts.grey[lumaOf(p[0], p[1], p[2])];
+    } else {
+      *r = luts.r[p[0]];
+      *g = luts.g[p[1]];
+      *b = luts.b[p[2]];
+    }
+  };
+  int r, g, b;
+  switch (layout) {
+    case Layout::kBgra32:
+      for (int i = 0; i < count; ++i, out += 4) {
+        levels(i, &r, &g, &b);
+        out[0] = static_cast<uint8_t>(b >> 4);
+        out[1] = static_cast<uint8_t>(g >> 4);
+        out[2] = static_cast<uint8_t>(r >> 4);
+        out[3] = 0;
+      }
+      break;
+    case Layout::kBgr24:
+      for (int i = 0; i < count; ++i, out += 3) {
+        levels(i, &r, &g, &b);
+        out[0] = static_cast<uint8_t>(b >> 4);
+        out[1] = static_cast<uint8_t>(g >> 4);
+        out[2] = static_cast<uint8_t>(r >> 4);
+      }
+      break;
+    case Layout::kRgb24:
+      for (int i = 0; i < count; ++i, out += 3) {
+        levels(i, &r, &g, &b);
+        out[0] = static_cast<uint8_t>(r >> 4);
+        out[1] = static_cast<uint8_t>(g >> 4);
+        out[2] = static_cast<uint8_t>(b >> 4);
+      }
+      break;
+    case Layout::kRgb565:
+      for (int i = 0; i < count; ++i, out += 2) {
+        levels(i, &r, &g, &b);
+        putLe16(out, ((r >> 7) << 11) | ((g >> 6) << 5) | (b >> 7));
+      }
+      break;
+    case Layout::kRgb555:
+      for (int i = 0; i < count; ++i, out += 2) {
+        levels(i, &r, &g, &b);
+        putLe16(out, ((r >> 7) << 10) | ((g >> 7) << 5) | (b >> 7));
+      }
+      break;
+    case Layout::kMono8:
+      for (int i = 0; i < count; ++i) {
+        levels(i, &r, &g, &b);
+        out[i] = static_cast<uint8_t>(lumaOf(r >> 4, g >> 4, b >> 4));
+      }
+      break;
+    case Layout::kMono16:
+      for (int i = 0; i < count; ++i, out += 2) {
+        levels(i, &r, &g, &b);
+        putLe16(out, static_cast<unsigned>(lumaOf(r, g, b)) << 4);
+      }
+      break;
+    case Layout::kBayer8:
+      for (int i = 0; i < count; ++i) {
+        levels(i, &r, &g, &b);
+        const bool evenRow = (y & 1) == 0, evenCol = (i & 1) == 0;
+        const int v = evenRow ? (evenCol ? r : g) : (evenCol ? g : b);
+        out[i] = static_cast<uint8_t>(v >> 4);
+      }
+      break;
+    case Layout::kUyvy:
+      for (int i = 0; i < count; i += 2, out += 4) {
+        int r0, g0, b0;
+        levels(i, &r0, &g0, &b0);
+        r0 >>= 4, g0 >>= 4, b0 >>= 4;
+        if (i + 1 < count) {
+          int r1, g1, b1;
+          levels(i + 1, &r1, &g1, &b1);
+          r1 >>= 4, g1 >>= 4, b1 >>= 4;
+          const int ra = (r0 + r1 + 1) >> 1, ga = (g0 + g1 + 1) >> 1, ba = (b0 + b1 + 1) >> 1;
+          out[0] = static_cast<uint8_t>(uOf(ra, ga, ba));
+          out[1] = static_cast<uint8_t>(yOf(r0, g0, b0));
+          out[2] = static_cast<uint8_t>(vOf(ra, ga, ba));
+          out[3] = static_cast<uint8_t>(yOf(r1, g1, b1));
+        } else {  // odd width: the last pixel has only U and Y
+          out[0] = static_cast<uint8_t>(uOf(r0, g0, b0));
+          out[1] = static_cast<uint8_t>(yOf(r0, g0, b0));
+        }
+      }
+      break;
+  }
+}
+
+// One colour of an overlay as the bytes of two output pixels, for an even
+// and an odd output row (the Bayer mosaic differs between them).
+struct PairColor {
+  uint8_t bytes[2][8];
+};
+
+PairColor pairColor(Layout layout, bool monoSensor, int r, int g, int b, const Luts &unit) {
+  PairColor pc{};
+  const uint16_t rgb[6] = {uint16_t(r), uint16_t(g), uint16_t(b),
+                           uint16_t(r), uint16_t(g), uint16_t(b)};
+  packRow(layout, rgb, 2, 0, unit, monoSensor, pc.bytes[0]);
+  packRow(layout, rgb, 2, 1, unit, monoSensor, pc.bytes[1]);
+  return pc;
+}
+
+// Draws `text` with font pixels of `scale` x `scale` output pixels (scale
+// even) on a box with a one-font-pixel margin, at output (x0, y0) (x0 even),
+// clipped to width x height. Rows are `pitch` bytes apart in dst. `rowBuf` is
+// scratch space reused between calls.
+void drawText(const std::string &text, int scale, int x0, int y0, int width, int height,
+              int bytesPerPixel, const PairColor &ink, const PairColor &paper, uint8_t *dst,
+              size_t pitch, std::vector<uint8_t> *rowBuf) {
+  const int fontCols = static_cast<int>(text.size()) * 6 + 1;
+  const int boxW = fontCols * scale, boxH = 9 * scale;
+  if (x0 < 0 || y0 < 0 || x0 >= width || y0 >= height) return;
+  const int visW = std::min(boxW, width - x0), visH = std::min(boxH, height - y0);
+  const size_t pairBytes = 2 * static_cast<size_t>(bytesPerPixel);
+  rowBuf->resize(static_cast<size_t>(boxW) * bytesPerPixel * 2);
+  for (int fy = 0; fy < 9 && fy * scale < visH; ++fy) {
+    // Build the row for both row parities, then copy it to `scale` rows.
+    for (int parity = 0; parity < 2; ++parity) {
+      uint8_t *out = rowBuf->data() + parity * static_cast<size_t>(boxW) * bytesPerPixel;
+      for (int fx = 0; fx < fontCols; ++fx) {
+        bool on = false;
+        const int glyphCol = fx % 6 - 1;  // -1 is the gap before each glyph
+        if (fy >= 1 && fy <= 7 && glyphCol >= 0 && fx / 6 < static_cast<int>(text.size())) {
+          const uint8_t *rows = glyphRows(text[fx / 6]);
+          on = rows && ((rows[fy - 1] >> (4 - glyphCol)) & 1);
+        }
+        const uint8_t *src = on ? ink.bytes[parity] : paper.bytes[parity];
+        for (int p = 0; p < scale; p += 2, out += pairBytes) std::memcpy(out, src, pairBytes);
+      }
+    }
+    for (int s = 0; s < scale; ++s) {
+      const int y = y0 + fy * scale + s;
+      if (y - y0 >= visH) break;
+      const uint8_t *row = rowBuf->data() + (y & 1) * static_cast<size_t>(boxW) * bytesPerPixel;
+      std::memcpy(dst + y * pitch + static_cast<size_t>(x0) * bytesPerPixel, row,
+                  static_cast<size_t>(visW) * bytesPerPixel);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The scene in sensor coordinates, as 12-bit R, G, B.
+
+struct Rgb12 {
+  uint16_t r, g, b;
+};
+
+inline Rgb12 grey(int v) {
+  return {uint16_t(v), uint16_t(v), uint16_t(v)};
+}
+
+inline int positiveMod(int64_t a, int64_t m) {
+  return static_cast<int>(((a % m) + m) % m);
+}
+
+struct SceneGeometry {
+  int w, h;              // sensor size
+  int bandTop, bandEnd;  // sensor rows of the moving band
+  int targetX, targetY, targetR;
+
+  SceneGeometry(int sensorW, int sensorH) : w(sensorW), h(sensorH) {
+    bandTop = h * 13 / 16;
+    bandEnd = std::min(h, bandTop + std::max(8, h / 12));
+    targetX = w / 2;
+    targetY = h * 17 / 32;
+    targetR = std::max(8, std::min(w, h) / 6);
+  }
+  bool inBand(int sy) const { return sy >= bandTop && sy < bandEnd; }
+};
+
+// The static scene at sensor pixel (sx, sy).
+Rgb12 staticSceneAt(const SceneGeometry &g, int sx, int sy) {
+  sx = std::clamp(sx, 0, g.w - 1);
+  sy = std::clamp(sy, 0, g.h - 1);
+  if (sy < g.h / 8) {  // grey step wedge, 16 steps
+    const int step = std::min(15, static_cast<int>(int64_t(sx) * 16 / g.w));
+    return grey(kFloor + (kMaxLevel - kFloor) * step / 15);
+  }
+  if (sy < g.h / 4) {  // colour bars
+    static const Rgb12 kBars[8] = {{3600, 3600, 3600},     {3600, 3600, kFloor},
+                                   {kFloor, 3600, 3600},   {kFloor, 3600, kFloor},
+                                   {3600, kFloor, 3600},   {3600, kFloor, kFloor},
+                                   {kFloor, kFloor, 3600}, {kFloor, kFloor, kFloor}};
+    return kBars[std::min(7, static_cast<int>(int64_t(sx) * 8 / g.w))];
+  }
+  // Ring target with a cross hair.
+  const int64_t dx = sx - g.targetX, dy = sy - g.targetY;
+  const int64_t d2 = dx * dx + dy * dy;
+  if (d2 < int64_t(g.targetR) * g.targetR) {
+    if (dx == 0 || dy == 0) return {3900, kFloor, kFloor};
+    const int ring = static_cast<int>(std::sqrt(static_cast<double>(d2))) / 8;
+    return (ring & 1) ? grey(3800) : grey(2 * kFloor);
+  }
+  // Grid.
+  if (sx % 256 < 2 || sy % 256 < 2) return grey(3300);
+  if (sx % 64 == 0 || sy % 64 == 0) return grey(600);
+  // Hue gradient across the width, darker at the top.
+  const int hue = static_cast<int>(int64_t(sx) * 1536 / g.w);  // 6 sectors of 256
+  const int sector = hue >> 8, f = hue & 255;
+  const int value = 1400 + static_cast<int>(int64_t(2400) * (sy - g.h / 4) / std::max(1, g.h));
+  const int low = value * 35 / 100;  // saturation 0.65
+  const int rising = low + (value - low) * f / 256, falling = value - (value - low) * f / 256;
+  int r, gg, b;
+  switch (sector) {
+    case 0:
+      r = value, gg = rising, b = low;
+      break;
+    case 1:
+      r = falling, gg = value, b = low;
+      break;
+    case 2:
+      r = low, gg = value, b = rising;
+      break;
+    case 3:
+      r = low, gg = falling, b = value;
+      break;
+    case 4:
+      r = rising, gg = low, b = value;
+      break;
+    default:
+      r = value, gg = low, b = falling;
+      break;
+  }
+  return {uint16_t(r), uint16_t(gg), uint16_t(b)};
+}
+
+// The conveyor band at sensor pixel (sx, sy) for factorX: orange chevrons on
+// dark blue, repeating every kBandPeriod output pixels.
+Rgb12 bandAt(const SceneGeometry &g, int sx, int sy, int factorX) {
+  const int64_t period = int64_t(kBandPeriod) * factorX;
+  const int t = static_cast<int>(int64_t(positiveMod(sx, period)) * kBandPeriod / period);
+  const int bh = std::max(1, g.bandEnd - g.bandTop);
+  const int v = std::abs(sy - g.bandTop - bh / 2) * kBandPeriod / bh;
+  if ((t + v) % 64 < 24) return {3900, 2000, 300};
+  return {300, 500, 1600};
+}
+
+// ---------------------------------------------------------------------------
+// Cached scenes.
+
+// What decides the scene's pixels (before brightness and layout).
+struct SceneKey {
+  int32_t sensorW, sensorH, aoiX, aoiY, width, height, factorX, factorY;
+  bool operator==(const SceneKey &o) const {
+    return sensorW == o.sensorW && sensorH == o.sensorH && aoiX == o.aoiX && aoiY == o.aoiY &&
+           width == o.width && height == o.height && factorX == o.factorX && factorY == o.factorY;
+  }
+};
+
+// The scene sampled at the output pixels, 12-bit R, G, B per pixel.
+struct SceneSamples {
+  SceneKey key{};
+  int bandFirstRow = 0, bandRows = 0;  // output rows in the moving band
+  int bandWidth = 0;                   // width + kBandPeriod
+  std::vector<uint16_t> staticRgb;     // height x width (band rows unused)
+  std::vector<uint16_t> bandRgb;       // bandRows x bandWidth
+};
+
+void sampleScene(const SceneKey &k, SceneSamples *s) {
+  const SceneGeometry g(k.sensorW, k.sensorH);
+  s->key = k;
+  s->bandFirstRow = 0;
+  s->bandRows = 0;
+  for (int y = 0; y < k.height; ++y) {
+    if (g.inBand(k.aoiY + y * k.factorY)) {
+      if (s->bandRows == 0) s->bandFirstRow = y;
+      ++s->bandRows;
+    }
+  }
+  s->bandWidth = k.width + kBandPeriod;
+  s->staticRgb.assign(size_t(k.width) * k.height * 3, 0);
+  s->bandRgb.assign(size_t(s->bandWidth) * s->bandRows * 3, 0);
+  for (int y = 0; y < k.height; ++y) {
+    const int sy = k.aoiY + y * k.factorY;
+    if (g.inBand(sy)) {
+      uint16_t *out = s->bandRgb.data() + size_t(y - s->bandFirstRow) * s->bandWidth * 3;
+      for (int x = 0; x < s->bandWidth; ++x, out += 3) {
+        const Rgb12 c = bandAt(g, k.aoiX + x * k.factorX, sy, k.factorX);
+        out[0] = c.r, out[1] = c.g, out[2] = c.b;
+      }
+    } else {
+      uint16_t *out = s->staticRgb.data() + size_t(y) * k.width * 3;
+      for (int x = 0; x < k.width; ++x, out += 3) {
+        const Rgb12 c = staticSceneAt(g, k.aoiX + x * k.factorX, sy);
+        out[0] = c.r, out[1] = c.g, out[2] = c.b;
+      }
+    }
+  }
+}
+
+// Quantises a brightness or channel factor (0.25 % steps on a log scale) so
+// that settings that differ by less than that share a prepared scene.
+int32_t quantiseFactor(double f) {
+  if (!(f > 1e-6)) return INT32_MIN;  // black (also NaN)
+  const double q = std::log(f) * 400.0;
+  return static_cast<int32_t>(std::lround(std::clamp(q, -20000.0, 20000.0)));
+}
+
+double factorOf(int32_t q) {
+  return q == INT32_MIN ? 0.0 : std::exp(q / 400.0);
+}
+
+struct PreparedKey {
+  SceneKey scene;
+  int32_t colorMode, bitsPerPixel;
+  bool colorSensor;
+  int32_t brightness, red, green, blue;  // quantised
+  bool showSet;
+  int32_t set;
+  bool operator==(const PreparedKey &o) const {
+    return scene == o.scene && colorMode == o.colorMode && bitsPerPixel == o.bitsPerPixel &&
+           colorSensor == o.colorSensor && brightness == o.brightness && red == o.red &&
+           green == o.green && blue == o.blue && showSet == o.showSet && set == o.set;
+  }
+};
+
+// A small rectangle of output pixels pasted onto every frame.
+struct Patch {
+  int x = 0, y = 0, w = 0, h = 0;
+  std::vector<uint8_t> bytes;  // h rows of w pixels
+};
+
+// The scene in the output layout, ready to be copied.
+struct PreparedScene {
+  PreparedKey key{};
+  Layout layout = Layout::kBgr24;
+  int bytesPerPixel = 0;
+  size_t rowBytes = 0;
+  int bandFirstRow = 0, bandRows = 0;
+  size_t bandRowBytes = 0;
+  std::vector<uint8_t> staticRows;  // height x rowBytes
+  std::vector<uint8_t> bandRows_;   // bandRows x bandRowBytes
+  std::vector<Patch> patches;       // the set label and the set bar
+  PairColor stampInk{}, stampPaper{};
+
+  size_t bytes() const {
+    size_t n = staticRows.size() + bandRows_.size();
+    for (const Patch &p : patches) n += p.bytes.size();
+    return n;
+  }
+};
+
+// The set colour: eight hues, lighter for sets 8 to 15 and so on.
+Rgb12 setColor(int32_t set) {
+  static const Rgb12 kHues[8] = {{4095, 600, 600},  {600, 3600, 600},  {800, 1200, 4095},
+                                 {3900, 3300, 400}, {3600, 600, 3600}, {500, 3500, 3600},
+                                 {4095, 2200, 300}, {2400, 2400, 2400}};
+  Rgb12 c = kHues[((set % 8) + 8) % 8];
+  if ((set / 8) & 1)
+    c = {uint16_t((c.r + 4095) / 2), uint16_t((c.g + 4095) / 2), uint16_t((c.b + 4095) / 2)};
+  return c;
+}
+
+// Renders patch pixels by drawing into a scratch frame of the patch's size.
+Patch makeTextPatch(const std::string &text, int scale, int x, int y, int frameW, int frameH,
+                    int bytesPerPixel, const PairColor &ink, const PairColor &paper) {
+  Patch p;
+  p.x = x, p.y = y;
+  p.w = std::min((static_cast<int>(text.size()) * 6 + 1) * scale, frameW - x);
+  p.h = std::min(9 * scale, frameH - y);
+  if (p.w <= 0 || p.h <= 0) return Patch{};
+  const size_t rowBytes = size_t(p.w) * bytesPerPixel;
+  p.bytes.resize(rowBytes * p.h);
+  std::vector<uint8_t> scratch;
+  // drawText works in frame coordinates for the row parity; draw at (0, y & 1)
+  // into a buffer one row taller so the parity of every row is kept.
+  std::vector<uint8_t> tmp(rowBytes * (p.h + 1));
+  drawText(text, scale, 0, y & 1, p.w, p.h + (y & 1), bytesPerPixel, ink, paper, tmp.data(),
+           rowBytes, &scratch);
+  std::memcpy(p.bytes.data(), tmp.data() + (y & 1) * rowBytes, rowBytes * p.h);
+  return p;
+}
+
+void prepare(const FrameRequest &req, const PreparedKey &key, Layout layout, int bytesPerPixel,
+             const SceneSamples &samples, PreparedScene *ps) {
+  ps->key = key;
+  ps->layout = layout;
+  ps->bytesPerPixel = bytesPerPixel;
+  ps->rowBytes = size_t(req.width) * bytesPerPixel;
+  ps->bandFirstRow = samples.bandFirstRow;
+  ps->bandRows = samples.bandRows;
+  ps->bandRowBytes = size_t(samples.bandWidth) * bytesPerPixel;
+  const bool mono = !req.colorSensor;
+
+  Luts luts;
+  const double bright = factorOf(key.brightness);
+  luts.r = makeLut(bright * factorOf(key.red));
+  luts.g = makeLut(bright * factorOf(key.green));
+  luts.b = makeLut(bright * factorOf(key.blue));
+  luts.grey = makeLut(bright);
+
+  ps->staticRows.assign(ps->rowBytes * req.height, 0);
+  ps->bandRows_.assign(ps->bandRowBytes * ps->bandRows, 0);
+  for (int y = 0; y < req.height; ++y) {
+    if (y >= ps->bandFirstRow && y < ps->bandFirstRow + ps->bandRows) {
+      const int by = y - ps->bandFirstRow;
+      packRow(layout, samples.bandRgb.data() + size_t(by) * samples.bandWidth * 3,
+              samples.bandWidth, y, luts, mono, ps->bandRows_.data() + by * ps->bandRowBytes);
+    } else {
+      packRow(layout, samples.staticRgb.data() + size_t(y) * req.width * 3, req.width, y, luts,
+              mono, ps->staticRows.data() + y * ps->rowBytes);
+    }
+  }
+
+  Luts unit;
+  unit.r = unit.g = unit.b = unit.grey = makeLut(1.0);
+  ps->stampInk = pairColor(layout, mono, kMaxLevel, kMaxLevel, kMaxLevel, unit);
+  ps->stampPaper = pairColor(layout, mono, 0, 0, 0, unit);
+
+  ps->patches.clear();
+  if (key.showSet) {
+    const Rgb12 c = setColor(key.set);
+    const PairColor setPaper = pairColor(layout, mono, c.r, c.g, c.b, unit);
+    const PairColor setInk = pairColor(layout, mono, 0, 0, 0, unit);
+    // The bar along the bottom edge.
+    Patch bar;
+    bar.h = std::min(req.height, std::max(2, req.height / 48));
+    bar.w = req.width;
+    bar.x = 0;
+    bar.y = req.height - bar.h;
+    bar.bytes.resize(size_t(bar.w) * bytesPerPixel * bar.h);
+    for (int r = 0; r < bar.h; ++r) {
+      uint8_t *out = bar.bytes.data() + size_t(r) * bar.w * bytesPerPixel;
+      const int parity = (bar.y + r) & 1;
+      for (int x = 0; x < bar.w; x += 2) {
+        const size_t n = size_t(std::min(2, bar.w - x)) * bytesPerPixel;
+        std::memcpy(out + size_t(x) * bytesPerPixel, setPaper.bytes[parity], n);
+      }
+    }
+    ps->patches.push_back(std::move(bar));
+    // The label "SET n" at the top right, large enough to read at a glance.
+    const std::string label = "SET " + std::to_string(key.set);
+    const int scale = std::max(2, (std::min(req.width, req.height) / 64) & ~1);
+    const int labelW = (static_cast<int>(label.size()) * 6 + 1) * scale;
+    const int x = std::max(0, (req.width - labelW - scale) & ~1);
+    Patch text = makeTextPatch(label, scale, x, std::min(scale, req.height - 1), req.width,
+                               req.height, bytesPerPixel, setInk, setPaper);
+    if (!text.bytes.empty()) ps->patches.push_back(std::move(text));
+  }
+}
+
+class TestPatternGenerator final : public FrameGenerator {
+ public:
+  void render(const FrameRequest &request, uint8_t *dst) override;
+
+ private:
+  PreparedScene *find(const FrameRequest &req, Layout layout, int bytesPerPixel);
+
+  // The generator belongs to one camera and is called from one thread at a
+  // time, so these need no lock.
+  std::list<std::unique_ptr<PreparedScene>> prepared_;  // most recently used first
+  std::unique_ptr<SceneSamples> samples_;               // the last sampled scene
+  std::vector<uint8_t> stampRow_;
+};
+
+PreparedScene *TestPatternGenerator::find(const FrameRequest &req, Layout layout,
+                                          int bytesPerPixel) {
+  PreparedKey key{};
+  key.scene = {req.sensorWidth, req.sensorHeight, req.aoiX,    req.aoiY,
+               req.width,       req.height,       req.factorX, req.factorY};
+  key.colorMode = req.colorMode;
+  key.bitsPerPixel = req.bitsPerPixel;
+  key.colorSensor = req.colorSensor;
+  key.brightness = quantiseFactor(req.brightness);
+  key.red = req.colorSensor ? quantiseFactor(req.redScale) : 0;
+  key.green = req.colorSensor ? quantiseFactor(req.greenScale) : 0;
+  key.blue = req.colorSensor ? quantiseFactor(req.blueScale) : 0;
+  key.showSet = req.showSequencerSet;
+  key.set = req.showSequencerSet ? req.sequencerSet : 0;
+
+  for (auto it = prepared_.begin(); it != prepared_.end(); ++it) {
+    if ((*it)->key == key) {
+      prepared_.splice(prepared_.begin(), prepared_, it);
+      return prepared_.front().get();
+    }
+  }
+  if (!samples_ || !(samples_->key == key.scene)) {
+    if (!samples_) samples_ = std::make_unique<SceneSamples>();
+    sampleScene(key.scene, samples_.get());
+  }
+  auto ps = std::make_unique<PreparedScene>();
+  prepare(req, key, layout, bytesPerPixel, *samples_, ps.get());
+  prepared_.push_front(std::move(ps));
+  // Keep at most kMaxPrepared scenes and kMaxPreparedBytes, but always the new one.
+  size_t total = 0;
+  auto it = prepared_.begin();
+  size_t count = 0;
+  for (; it != prepared_.end(); ++it, ++count) {
+    total += (*it)->bytes();
+    if (count > 0 && (count >= kMaxPrepared || total > kMaxPreparedBytes)) break;
+  }
+  prepared_.erase(it, prepared_.end());
+  return prepared_.front().get();
+}
+
+// Paints one frame into dst (request.height rows, request.pitch bytes apart,
+// width x bytes-per-pixel bytes written per row). A request with a size or
+// pitch that does not fit writes nothing. Not thread-safe per object: one
+// camera, one caller at a time.
+void TestPatternGenerator::render(const FrameRequest &req, uint8_t *dst) {
+  if (!dst || req.width <= 0 || req.height <= 0 || req.sensorWidth <= 0 || req.sensorHeight <= 0 ||
+      req.factorX <= 0 || req.factorY <= 0 || req.pitch <= 0 ||
+      int64_t(req.width) * req.height > kMaxPixels || req.sensorWidth > 65536 ||
+      req.sensorHeight > 65536 || req.width > 65536 || req.height > 65536 ||
+      std::abs(req.aoiX) > 65536 || std::abs(req.aoiY) > 65536 || req.factorX > 64 ||
+      req.factorY > 64) {
+    return;
+  }
+  const size_t pitch = static_cast<size_t>(req.pitch);
+  Layout layout;
+  int bytesPerPixel = 0;
+  if (!layoutOf(req.colorMode, req.bitsPerPixel, &layout, &bytesPerPixel)) {
+    // A layout the generator does not know: mid-grey bytes of the stated size.
+    if (req.bitsPerPixel <= 0 || req.bitsPerPixel > 64) return;
+    const size_t rowBytes = (size_t(req.width) * req.bitsPerPixel + 7) / 8;
+    if (rowBytes > pitch) return;
+    for (int y = 0; y < req.height; ++y) std::memset(dst + y * pitch, 0x80, rowBytes);
+    return;
+  }
+  const size_t rowBytes = size_t(req.width) * bytesPerPixel;
+  if (rowBytes > pitch) return;
+
+  PreparedScene *ps = find(req, layout, bytesPerPixel);
+
+  // The scene: one copy per row; band rows from an offset that moves.
+  const size_t shift =
+      size_t((req.frameNumber % (kBandPeriod / kBandStep)) * kBandStep) * bytesPerPixel;
+  const int bandEnd = ps->bandFirstRow + ps->bandRows;
+  for (int y = 0; y < req.height; ++y) {
+    const uint8_t *src;
+    if (y >= ps->bandFirstRow && y < bandEnd) {
+      src = ps->bandRows_.data() + size_t(y - ps->bandFirstRow) * ps->bandRowBytes + shift;
+    } else {
+      src = ps->staticRows.data() + size_t(y) * rowBytes;
+    }
+    std::memcpy(dst + y * pitch, src, rowBytes);
+  }
+  // Prepared overlays.
+  for (const Patch &p : ps->patches) {
+    const size_t patchRow = size_t(p.w) * bytesPerPixel;
+    for (int r = 0; r < p.h; ++r) {
+      std::memcpy(dst + (p.y + r) * pitch + size_t(p.x) * bytesPerPixel,
+                  p.bytes.data() + r * patchRow, patchRow);
+    }
+  }
+  // The frame number, top left.
+  const int scale = req.width >= 800 ? 4 : 2;
+  drawText(std::to_string(req.frameNumber), scale, scale, scale, req.width, req.height,
+           bytesPerPixel, ps->stampInk, ps->stampPaper, dst, pitch, &stampRow_);
+}
+
+}  // namespace
+
+// Returns a new generator owned by the caller. Each generator keeps its own
+// cache and no shared state, so generators of different cameras can run on
+// different threads at once.
+std::unique_ptr<FrameGenerator> makeTestPatternGenerator() {
+  return std::make_unique<TestPatternGenerator>();
+}
+
+}  // namespace vexo_sim
