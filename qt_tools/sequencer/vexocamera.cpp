@@ -1,0 +1,407 @@
+// vexocamera.cpp - the opened camera: construction, image ring, capture
+// thread, live and trigger control, configuration file and settings.
+#include "vexocamera.h"
+
+#include <QMetaType>
+#include <QtGlobal>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "cameraerrors.h"
+#include "vexowindowseventthread.h"
+
+namespace {
+
+const char kSourceFile[] = "..\\qt_tools\\sequencer\\vexocamera";
+
+#define CHECK(call, function) checkCameraResult((call), kSourceFile, function, __LINE__)
+
+constexpr int kColorModeRgb24 = VEXO_CM_RGB8_PACKED;  // 129: red, green, blue
+constexpr int kBitsPerPixel = 24;
+void registerFrameType() {
+  static const int id = qRegisterMetaType<QSharedPointer<QImage>>("QSharedPointer<QImage>");
+  (void)id;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Capture thread
+
+VexoCaptureThread::VexoCaptureThread(VexoCamera *camera) : m_camera(camera) {}
+
+void VexoCaptureThread::start(QThread::Priority priority) {
+  m_stop.exchange(false);
+  QThread::start(priority);
+}
+
+void VexoCaptureThread::stop() {
+  m_stop.exchange(true);
+}
+
+void VexoCaptureThread::run() {
+  FrameTimer sinceEmission(m_camera->frameClock());
+  sinceEmission.start();
+  while (!m_stop.load()) {
+    QSharedPointer<QImage> frame;
+    bool waitFailed = false;
+    try {
+      frame = m_camera->nextImage(&waitFailed);
+    } catch (const std::exception &) {
+      // nextImage never throws; nothing reaches here in practice.
+    }
+    if (frame && double(sinceEmission.elapsedMs()) > VexoCamera::kFrameIntervalMs) {
+      emit newImageCaptured(frame);
+      sinceEmission.start();
+    } else if (waitFailed) {
+      // The library refused the wait at once (camera gone, capture
+      // stopped): pause instead of spinning, as long as a timed-out wait
+      // would have taken, at most 50 ms.
+      QThread::msleep(qMin<quint32>(VexoCamera::waitTimeoutMs(m_camera->m_framerate.load()), 50));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+VexoCamera::VexoCamera(int deviceId)
+    : QObject(nullptr), m_handle(deviceId | VEXO_OPEN_BY_DEVICE_ID), m_deviceId(deviceId) {
+  registerFrameType();
+  CHECK(cl_open_camera(&m_handle, nullptr), "VexoCamera::VexoCamera");
+  try {
+    configurate();
+
+    // Connected before they start, so that no early event is lost.
+    m_removalWatcher = QSharedPointer<VexoWindowsEventThread>::create(m_handle, VEXO_EVENT_REMOVE);
+    connect(m_removalWatcher.data(), &VexoEventThread::eventEmitted, this,
+            &VexoCamera::cameraRemovedEvent);
+    m_removalWatcher->start();
+
+    m_reconnectionWatcher =
+        QSharedPointer<VexoWindowsEventThread>::create(m_handle, VEXO_EVENT_DEVICE_RECONNECTED);
+    connect(m_reconnectionWatcher.data(), &VexoEventThread::eventEmitted, this,
+            &VexoCamera::cameraReconnectedEvent);
+    m_reconnectionWatcher->start();
+
+    m_captureThread = QSharedPointer<VexoCaptureThread>::create(this);
+    connect(m_captureThread.data(), &VexoCaptureThread::newImageCaptured, this,
+            &VexoCamera::imageCapturedEvent, Qt::DirectConnection);
+  } catch (...) {
+    releaseAfterFailedConstruction();
+    throw;
+  }
+  m_frameTimer.start();
+}
+
+void VexoCamera::releaseAfterFailedConstruction() {
+  // Watchers: the shared pointers join them and undo their registration.
+  m_reconnectionWatcher.reset();
+  m_removalWatcher.reset();
+  try {
+    freeImageBuffers(m_imageBuffers);
+  } catch (const std::exception &failure) {
+    qWarning("Camera %d: freeing the image ring failed: %s", m_deviceId, failure.what());
+  }
+  cl_close_camera(m_handle);
+}
+
+VexoCamera::~VexoCamera() {
+  if (m_captureThread) stopCaptureThread();
+  try {
+    if (isLiveVideoEnabled()) enableLiveVideo(false);
+  } catch (const VexoCameraException &) {
+    // A failing stop must not keep the camera from being closed.
+  }
+  try {
+    freeImageBuffers(m_imageBuffers);
+  } catch (const std::exception &failure) {
+    qWarning("Camera %d: freeing the image ring failed: %s", m_deviceId, failure.what());
+  }
+  for (const auto &watcher : {m_removalWatcher, m_reconnectionWatcher}) {
+    watcher->stop();
+    watcher->wait();
+    try {
+      watcher->disconnectEvent();
+    } catch (const std::exception &failure) {
+      qWarning("Camera %d: unregistering event %d failed: %s", m_deviceId, watcher->event(),
+               failure.what());
+    }
+  }
+  try {
+    CHECK(cl_close_camera(m_handle), "VexoCamera::~VexoCamera");
+  } catch (const std::exception &failure) {
+    qWarning("Camera %d: closing failed: %s", m_deviceId, failure.what());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Identity and modes
+
+QString VexoCamera::getName() {
+  int32_t count = 0;
+  CHECK(cl_get_number_of_cameras(&count), "VexoCamera::getName");
+  if (count < 1) return QString();
+  std::vector<char> record(VEXO_CAMERA_LIST_SIZE(count));
+  auto *list = reinterpret_cast<VexoCameraList *>(record.data());
+  list->count = count;
+  CHECK(cl_get_camera_list(list), "VexoCamera::getName");
+  const int filled = qBound(0, list->count, count);  // never read past the record
+  for (int i = 0; i < filled; ++i) {
+    const VexoCameraListEntry &entry = list->entries[i];
+    if (int(entry.device_id) == m_deviceId) {
+      const size_t room = sizeof(VexoCameraListEntry) - offsetof(VexoCameraListEntry, full_model);
+      return QString::fromLatin1(entry.full_model, int(strnlen(entry.full_model, room)));
+    }
+  }
+  return QString();
+}
+
+bool VexoCamera::isMemoryModeEnabled() {
+  uint32_t value = 0;
+  CHECK(cl_device_config(m_handle, VEXO_DEVICE_CONFIG_GET_MEMORY_MODE, &value, sizeof(value)),
+        "VexoCamera::isMemoryModeEnabled");
+  return value == 1;
+}
+
+bool VexoCamera::isSequencerSupported() {
+  int32_t value = 0;
+  CHECK(cl_sequencer(m_handle, VEXO_SEQ_GET_SUPPORTED, &value, sizeof(value)),
+        "VexoCamera::isSequencerSupported");
+  return value == 1;
+}
+
+bool VexoCamera::isSequencerEnabled() {
+  int32_t value = 0;
+  CHECK(cl_sequencer(m_handle, VEXO_SEQ_GET_MODE, &value, sizeof(value)),
+        "VexoCamera::isSequencerEnabled");
+  return value == 1;
+}
+
+// ---------------------------------------------------------------------------
+// Acquisition
+
+void VexoCamera::configurate() {
+  setFramerate(30.0);
+  m_imageBuffers = allocImageBuffers();
+  CHECK(cl_color_mode(m_handle, kColorModeRgb24), "VexoCamera::configurate");
+}
+
+void VexoCamera::stopCaptureThread() {
+  m_captureThread->stop();
+  m_captureThread->wait();
+}
+
+void VexoCamera::startCaptureThread() {
+  stopCaptureThread();
+  m_frameTimer.start();
+  m_captureThread->start(QThread::InheritPriority);
+}
+
+bool VexoCamera::isLiveVideoEnabled() {
+  return cl_start_live(m_handle, VEXO_GET_CURRENT) == 1;
+}
+
+void VexoCamera::enableLiveVideo(bool enable) {
+  if (enable) {
+    if (isLiveVideoEnabled()) return;
+    CHECK(cl_start_live(m_handle, VEXO_DONT_WAIT), "VexoCamera::enableLiveVideo");
+    startCaptureThread();
+  } else {
+    if (!isLiveVideoEnabled()) return;
+    const int result = cl_stop_live(m_handle, VEXO_FORCE_VIDEO_STOP);
+    stopCaptureThread();
+    m_frameTimer.invalidate();
+    CHECK(result, "VexoCamera::enableLiveVideo");
+  }
+}
+
+void VexoCamera::setTriggerMode(int mode, bool keepLive) {
+  bool wasLive = false;
+  if (keepLive && isLiveVideoEnabled()) {
+    enableLiveVideo(false);
+    wasLive = true;
+  }
+  CHECK(cl_set_trigger_mode(m_handle, mode), "VexoCamera::setTriggerMode");
+  if (keepLive) enableLiveVideo(wasLive);
+}
+
+void VexoCamera::trigger() {
+  CHECK(cl_force_trigger(m_handle), "VexoCamera::trigger");
+}
+
+quint32 VexoCamera::waitTimeoutMs(double fps) {
+  const double timeout = 1000.0 / fps * 2.0;
+  // A rate the library should never report (0, negative, NaN) must not make
+  // the conversion undefined; one minute bounds the wait.
+  if (!(timeout >= 0.0)) return 60000;
+  return timeout > 60000.0 ? 60000u : quint32(timeout);
+}
+
+void VexoCamera::setFrameClock(FrameClockSource source) {
+  m_frameTimer.setSource(source);
+}
+
+QSharedPointer<QImage> VexoCamera::waitForNextImage() {
+  bool waitFailed = false;
+  return nextImage(&waitFailed);
+}
+
+QSharedPointer<QImage> VexoCamera::nextImage(bool *waitFailed) {
+  const quint32 timeout = waitTimeoutMs(m_framerate.load());
+  char *memory = nullptr;
+  int32_t id = 0;
+  QSharedPointer<QImage> frame;
+  const int waited = cl_wait_for_next_image(m_handle, timeout, &memory, &id);
+  *waitFailed = waited != 0 && waited != VEXO_TIMED_OUT;
+  if (waited != 0) return frame;  // a timeout or a refused wait: no frame
+  try {
+    const auto buffer = m_imageBuffers.find(id);
+    if (buffer != m_imageBuffers.end() && buffer->second != nullptr &&
+        double(m_frameTimer.elapsedMs()) > kFrameIntervalMs) {
+      m_frameTimer.start();
+      VexoImageInfo info;
+      std::memset(&info, 0, sizeof(info));
+      CHECK(cl_get_image_info(m_handle, id, &info, sizeof(info)), "VexoCamera::waitForNextImage");
+      emit activeSetChanged(int(info.sequencer_set));
+      frame = copyFrame(memory, id);
+    }
+  } catch (const std::exception &) {
+    frame.reset();
+  }
+  cl_unlock_buffer(m_handle, id, memory);
+  return frame;
+}
+
+// Copies the filled buffer into a new RGB image. Both sides may pad their
+// rows (the library's and QImage's rows are both 4-byte aligned), so rows are
+// copied one by one with each side's pitch unless the pitches agree.
+QSharedPointer<QImage> VexoCamera::copyFrame(const char *memory, int id) {
+  const QRect area = aoi();
+  int32_t memoryWidth = 0, memoryHeight = 0, bitsPerPixel = 0, pitch = 0;
+  CHECK(cl_inquire_image_mem(m_handle, const_cast<char *>(memory), id, &memoryWidth, &memoryHeight,
+                             &bitsPerPixel, &pitch),
+        "VexoCamera::waitForNextImage");
+  // Never read past the memory, even when the AOI was changed behind our back.
+  const int width = qMin(area.width(), memoryWidth);
+  const int height = qMin(area.height(), memoryHeight);
+  const qsizetype rowBytes = qsizetype(width) * 3;
+  if (width <= 0 || height <= 0 || bitsPerPixel != kBitsPerPixel || pitch < rowBytes)
+    return QSharedPointer<QImage>();
+  QImage image(width, height, QImage::Format_RGB888);
+  if (image.isNull()) return QSharedPointer<QImage>();
+  uchar *target = image.bits();
+  const qsizetype targetPitch = image.bytesPerLine();
+  if (targetPitch == pitch) {
+    std::memcpy(target, memory, size_t(pitch) * size_t(height - 1) + size_t(rowBytes));
+  } else {
+    for (int row = 0; row < height; ++row)
+      std::memcpy(target + row * targetPitch, memory + qsizetype(row) * pitch, size_t(rowBytes));
+  }
+  return QSharedPointer<QImage>::create(std::move(image));
+}
+
+void VexoCamera::setImageFormat(int format) {
+  stopCaptureThread();
+  m_frameTimer.invalidate();
+  int32_t value = format;
+  CHECK(cl_image_format(m_handle, VEXO_IMGFRMT_SET_FORMAT, &value, sizeof(value)),
+        "VexoCamera::setImageFormat");
+  reallocImageBuffers();
+  emit imageSizeChanged();
+  startCaptureThread();
+}
+
+// ---------------------------------------------------------------------------
+// Image ring
+
+std::map<int, char *> VexoCamera::allocImageBuffers() {
+  std::map<int, char *> buffers;
+  try {
+    for (int i = 0; i < kRingSize; ++i) {
+      const QRect area = aoi();
+      char *memory = nullptr;
+      int32_t id = 0;
+      CHECK(cl_alloc_image_mem(m_handle, area.width(), area.height(), kBitsPerPixel, &memory, &id),
+            "VexoCamera::allocImageBuffers");
+      buffers[id] = memory;
+      CHECK(cl_add_buffer(m_handle, memory, id), "VexoCamera::allocImageBuffers");
+      cl_unlock_buffer(m_handle, id, memory);
+    }
+    CHECK(cl_init_image_queue(m_handle, 0), "VexoCamera::allocImageBuffers");
+  } catch (...) {
+    // Give back the part of the ring that was built; the caller gets none.
+    cl_clear_buffers(m_handle);
+    for (const auto &buffer : buffers) cl_free_image_mem(m_handle, buffer.second, buffer.first);
+    throw;
+  }
+  return buffers;
+}
+
+void VexoCamera::freeImageBuffers(std::map<int, char *> &buffers) {
+  for (auto &buffer : buffers) {
+    if (!buffer.second) continue;  // freed before
+    CHECK(cl_free_image_mem(m_handle, buffer.second, buffer.first), "VexoCamera::freeImageBuffers");
+    buffer.second = nullptr;
+  }
+}
+
+void VexoCamera::reallocImageBuffers() {
+  // The ring changes only while the capture thread is stopped, also when it
+  // was left running with live capture off.
+  stopCaptureThread();
+  const bool wasLive = isLiveVideoEnabled();
+  if (wasLive) {
+    while (isLiveVideoEnabled()) enableLiveVideo(false);
+  }
+  CHECK(cl_clear_buffers(m_handle), "VexoCamera::reallocImageBuffers");
+  freeImageBuffers(m_imageBuffers);
+  m_imageBuffers.clear();
+  m_imageBuffers = allocImageBuffers();
+  if (wasLive && !isLiveVideoEnabled()) {
+    CHECK(cl_start_live(m_handle, VEXO_DONT_WAIT), "VexoCamera::reallocImageBuffers");
+    startCaptureThread();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Configuration file
+
+void VexoCamera::parameterSetSave(const QString &path) {
+  QString text = path;  // utf16() is zero-terminated
+  CHECK(cl_parameter_set(m_handle, VEXO_PARAMETER_SAVE_FILE, const_cast<ushort *>(text.utf16()), 0),
+        "VexoCamera::parameterSetSave");
+}
+
+void VexoCamera::parameterSetLoad(const QString &path) {
+  parameterSetLoadInternal(path);
+}
+
+void VexoCamera::parameterSetLoadInternal(const QString &path) {
+  const bool wasLive = isLiveVideoEnabled();
+  if (wasLive) enableLiveVideo(false);
+  QString text = path;
+  void *data = text.isEmpty() ? nullptr : const_cast<ushort *>(text.utf16());
+  CHECK(cl_parameter_set(m_handle, VEXO_PARAMETER_LOAD_FILE, data, 0),
+        "VexoCamera::parameterSetLoadInternal");
+  CHECK(cl_color_mode(m_handle, kColorModeRgb24), "VexoCamera::parameterSetLoadInternal");
+  reallocImageBuffers();
+  setTriggerMode(kSoftwareTriggerMode, true);
+  enableLiveVideo(wasLive);
+}
+
+// ---------------------------------------------------------------------------
+// Slots
+
+void VexoCamera::cameraRemovedEvent() {
+  emit cameraRemoved();
+}
+
+void VexoCamera::cameraReconnectedEvent() {
+  emit cameraReconnected();
+}
+
+void VexoCamera::imageCapturedEvent(QSharedPointer<QImage> image) {
+  emit imageCaptured(image);
+}

@@ -1,0 +1,236 @@
+// vexocamera.h - one opened camera of the sequencer editor: its image ring,
+// live capture and trigger control, capture thread, event watchers, the
+// configuration file and every setting accessor.
+//
+// Threads: every public operation runs in the GUI thread, except
+// waitForNextImage() (the capture thread) and trigger() (the auto-trigger
+// thread). Library failures leave as VexoCameraException unless a function
+// says otherwise.
+#pragma once
+
+#include <QImage>
+#include <QMap>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSharedPointer>
+#include <QSize>
+#include <QString>
+#include <QThread>
+#include <QVector>
+#include <atomic>
+#include <map>
+
+#include "frameclock.h"
+#include "vexo_api.h"
+
+class VexoCamera;
+class VexoEventThread;
+
+// The camera's frame loop: waits for filled buffers and hands the produced
+// frames on, at most one per 30 ms.
+class VexoCaptureThread : public QThread {
+  Q_OBJECT
+
+ public:
+  explicit VexoCaptureThread(VexoCamera *camera);
+
+  // Starts the loop with the stop flag cleared. Clearing happens here, before
+  // the thread runs, so a stop() made before the loop's first pass is kept.
+  void start(QThread::Priority priority = QThread::InheritPriority);
+  // Asks the loop to end after its current pass. Any thread may call it.
+  void stop();
+
+ signals:
+  void newImageCaptured(QSharedPointer<QImage> image);
+
+ protected:
+  void run() override;
+
+ private:
+  VexoCamera *const m_camera;  // owns this thread
+  // Set by stop() in any thread, read once per pass by the loop.
+  std::atomic<bool> m_stop{false};
+};
+
+// The three limits of the frame rate in frames per second.
+struct FramerateRange {
+  double minimum = 0.0;    // 1 / longest frame time
+  double maximum = 0.0;    // 1 / shortest frame time
+  double increment = 0.0;  // 1 / frame-time increment
+};
+
+class VexoCamera : public QObject {
+  Q_OBJECT
+
+ public:
+  // Live capture on with software triggers (one frame per trigger()).
+  static constexpr int kSoftwareTriggerMode = VEXO_TRIGGER_SOFTWARE;
+  static constexpr int kRingSize = 32;
+  static constexpr double kFrameIntervalMs = 30.0;
+
+  // Opens the camera with this device id and prepares it (frame rate 30,
+  // ring of 32 buffers, colour mode RGB24, removal and reconnection
+  // watchers). Throws VexoCameraException; whatever was set up before the
+  // failure is released again and the camera is closed.
+  explicit VexoCamera(int deviceId);
+  // Stops the capture thread, live capture and the watchers, frees the ring
+  // and closes the camera. Failures are reported with qWarning.
+  ~VexoCamera() override;
+
+  int handle() const { return m_handle; }
+  int deviceId() const { return m_deviceId; }
+  QString getName();
+  bool isMemoryModeEnabled();
+  bool isSequencerSupported();
+  bool isSequencerEnabled();
+
+  // Acquisition (Part of the camera's working state).
+  void configurate();
+  void enableLiveVideo(bool enable);
+  bool isLiveVideoEnabled();
+  void setTriggerMode(int mode, bool keepLive);
+  void trigger();
+  // The next frame or a null pointer; capture thread only; never throws.
+  QSharedPointer<QImage> waitForNextImage();
+  void setImageFormat(int format);
+
+  // Image ring.
+  std::map<int, char *> allocImageBuffers();
+  void freeImageBuffers(std::map<int, char *> &buffers);
+  void reallocImageBuffers();
+
+  // Camera configuration file (written and read by the library).
+  void parameterSetSave(const QString &path);
+  void parameterSetLoad(const QString &path);
+
+  // AOI.
+  QRect aoi();
+  void setAoi(const QRect &rect);
+  QPoint aoiOffset();
+  void setAoiOffset(const QPoint &offset);
+  QPoint aoiOffsetMinimum();
+  QPoint aoiOffsetMaximum();
+  QSize aoiSizeMinimum();
+  QSize aoiSizeMaximum();
+  QSize aoiPosIncrement();
+  QSize aoiSizeIncrement();
+
+  // Binning and subsampling: factor bits of the mode words (0 = 1x).
+  int horizontalBinning();
+  int verticalBinning();
+  QMap<int, QString> supportedHorizontalBinning();
+  QMap<int, QString> supportedVerticalBinning();
+  void setVerticalBinning(int mode);
+  int horizontalSubsampling();
+  int verticalSubsampling();
+  QMap<int, QString> supportedHorizontalSubsampling();
+  QMap<int, QString> supportedVerticalSubsampling();
+  void setHorizontalSubsampling(int mode);
+  void setVerticalSubsampling(int mode);
+
+  // Pixel clock, MHz.
+  int pixelClock();
+  QList<int> pixelClockGetList();
+  VexoPixelClockRange pixelClockRange();
+  void setPixelClock(int mhz);
+
+  // Frame rate, frames per second.
+  double framerate();
+  double setFramerate(double fps);
+  FramerateRange framerateRange();
+
+  // Exposure, milliseconds.
+  double exposure();
+  double exposureMinimum();
+  double exposureMaximum();
+  double exposureIncrement();
+  void setExposure(double ms);
+  bool exposureLongEnabled();
+  void setExposureLongEnabled(bool enable);
+
+  // Gain: library gain values.
+  int masterGain();
+  int redGain();
+  int greenGain();
+  int blueGain();
+  void setGain(int master, int red, int green, int blue);
+  bool isMasterGainSupported();
+  bool isColorGainSupported();
+
+  // Flash, microseconds.
+  int flashMode();
+  void setFlashMode(int mode);
+  int flashDelay();
+  int flashDuration();
+  void setFlashDelay(int delay);
+  void setFlashDuration(int duration);
+  int flashDelayMin();
+  int flashDurationMin();
+  int flashDelayMax();
+  int flashDurationMax();
+  int flashDelayInc();
+  int flashDurationInc();
+
+  // Sequencer path of the selected set.
+  VexoSequencerPath activePath();
+  void setActivePath(int pathIndex, int nextSet, int triggerSource);
+
+  // The wait timeout of waitForNextImage for a frame rate: twice the frame
+  // period in whole milliseconds (66 at 30 fps).
+  static quint32 waitTimeoutMs(double fps);
+
+  // Test seam: the clock behind the 30 ms frame gates. Call only while the
+  // capture thread is stopped.
+  void setFrameClock(FrameClockSource clock);
+  FrameClockSource frameClock() const { return m_frameTimer.source(); }
+
+ signals:
+  void cameraRemoved();
+  void cameraReconnected();
+  void imageCaptured(QSharedPointer<QImage> image);
+  void imageSizeChanged();
+  void framerateChanged();
+  void pixelclockChanged();
+  void gainChanged();
+  void exposureChanged();
+  void newFramerate(double fps);
+  void activeSetChanged(int nActiveSetId);
+
+ private slots:
+  void cameraRemovedEvent();
+  void cameraReconnectedEvent();
+  void imageCapturedEvent(QSharedPointer<QImage> image);
+
+ private:
+  friend class VexoCaptureThread;
+
+  void parameterSetLoadInternal(const QString &path);
+  // Sets the capture thread's stop flag and joins it.
+  void stopCaptureThread();
+  // Joins a running capture thread, restarts the frame timer and starts the
+  // thread: the timer and the ring change only while the thread is stopped.
+  void startCaptureThread();
+  // The frame wait; *waitFailed tells the loop that the library refused the
+  // wait at once (not a timeout), so that it does not spin.
+  QSharedPointer<QImage> nextImage(bool *waitFailed);
+  QSharedPointer<QImage> copyFrame(const char *memory, int id);
+  QMap<int, QString> supportedFactors(int supportedWord, bool horizontal);
+  VexoFlashParams flashParams(uint32_t command);
+  void releaseAfterFailedConstruction();
+
+  int m_handle;
+  QSharedPointer<VexoEventThread> m_removalWatcher;
+  QSharedPointer<VexoEventThread> m_reconnectionWatcher;
+  QSharedPointer<VexoCaptureThread> m_captureThread;
+  const int m_deviceId;
+  // Buffer id -> address; changed only while the capture thread is stopped.
+  std::map<int, char *> m_imageBuffers;
+  // Written by the GUI thread, read by the capture thread for the timeout.
+  std::atomic<double> m_framerate{30.0};
+  // Paces frame production; changed only while the capture thread is
+  // stopped, used by the capture thread while it runs.
+  FrameTimer m_frameTimer;
+};
+
+Q_DECLARE_METATYPE(QSharedPointer<QImage>)

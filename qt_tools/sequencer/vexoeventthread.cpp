@@ -1,0 +1,14 @@
+// vexoeventthread.cpp - stop handling shared by the camera event watchers.
+#include "vexoeventthread.h"
+
+VexoEventThread::VexoEventThread(int cameraHandle, int event)
+    : m_cameraHandle(cameraHandle), m_event(event) {}
+
+void VexoEventThread::start(QThread::Priority priority) {
+  m_stop.exchange(false);
+  QThread::start(priority);
+}
+
+void VexoEventThread::stop() {
+  m_stop.exchange(true);
+}

@@ -1,0 +1,42 @@
+// vexoeventthread.h - base of the threads that watch one event of one opened
+// camera (removal, reconnection) and turn it into a Qt signal.
+#pragma once
+
+#include <QThread>
+#include <atomic>
+
+class VexoEventThread : public QThread {
+  Q_OBJECT
+
+ public:
+  VexoEventThread(int cameraHandle, int event);
+
+  // Starts the loop with the stop flag cleared. The flag is cleared here,
+  // before the thread exists, not inside run(): a stop() made between this
+  // call and the loop's first pass therefore still ends the loop. Use this
+  // start, not QThread::start through a base pointer, for a restart.
+  void start(QThread::Priority priority = QThread::InheritPriority);
+
+  // Asks the loop to end after its current pass. Any thread may call it.
+  void stop();
+
+  // Undoes the event registration; called after the thread has been joined.
+  // Throws VexoCameraException when the library refuses.
+  virtual void disconnectEvent() = 0;
+
+  int cameraHandle() const { return m_cameraHandle; }
+  int event() const { return m_event; }
+
+ signals:
+  void eventEmitted();
+  void eventTimeout();
+
+ protected:
+  bool stopRequested() const { return m_stop.load(); }
+
+ private:
+  const int m_cameraHandle;
+  const int m_event;
+  // Set by stop() in any thread, read once per pass by the loop.
+  std::atomic<bool> m_stop{false};
+};
