@@ -1,0 +1,117 @@
+// picture_control.cpp - static picture that the camera library draws into.
+#include "picture_control.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QThread>
+
+#include "posted_message.h"
+
+namespace vexo_dlg {
+
+PictureControl::PictureControl(QWidget *parent) : QFrame(parent) {
+  window_.context = this;
+  window_.draw = &PictureControl::drawCallback;
+  window_.post = &PictureControl::postCallback;
+  // The control paints every pixel itself, so its parent never has to paint
+  // behind it.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+PictureControl::~PictureControl() {
+  window_.context = nullptr;
+}
+
+void PictureControl::setBitmap(const QPixmap &pixmap) {
+  bitmap_ = pixmap;
+  showsFrame_ = false;
+  frame_ = QImage();
+  overlays_.clear();
+  update();
+}
+
+void PictureControl::showFrame(const QImage &frame, int mode) {
+  frame_ = frame;
+  frameMode_ = mode;
+  showsFrame_ = true;
+  ++drawCount_;
+  overlays_.clear();
+  update();
+}
+
+QRect PictureControl::clientRect() const {
+  return QRect(QPoint(0, 0), contentsRect().size());
+}
+
+void PictureControl::drawPolyline(const QPen &pen, const QVector<QPoint> &points) {
+  overlays_.push_back({pen, points});
+  if (isVisible()) repaint();
+}
+
+void PictureControl::drawCallback(void *context, const uint8_t *bgrx, int32_t width, int32_t height,
+                                  int32_t pitch, int32_t mode) {
+  auto *self = static_cast<PictureControl *>(context);
+  if (!self || !bgrx || width <= 0 || height <= 0 || pitch < width * 4) return;
+  // The library's memory is only valid during the call: keep a copy.
+  const QImage copy = QImage(bgrx, width, height, pitch, QImage::Format_RGB32).copy();
+  if (QThread::currentThread() == self->thread()) {
+    self->showFrame(copy, mode);
+  } else {
+    QMetaObject::invokeMethod(
+        self, [self, copy, mode] { self->showFrame(copy, mode); }, Qt::QueuedConnection);
+  }
+}
+
+void PictureControl::postCallback(void *context, uint32_t message, uintptr_t wparam,
+                                  intptr_t lparam) {
+  auto *self = static_cast<PictureControl *>(context);
+  if (!self || !self->messageTarget_) return;
+  QCoreApplication::postEvent(self->messageTarget_,
+                              new PostedMessageEvent(message, wparam, lparam));
+}
+
+void PictureControl::paintEvent(QPaintEvent *event) {
+  {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    const QRect client = contentsRect();
+    painter.setClipRect(client);
+    if (showsFrame_) {
+      paintFrame(painter, client);
+    } else if (!bitmap_.isNull()) {
+      const QSize size = bitmap_.size() / bitmap_.devicePixelRatio();
+      const QPoint topLeft(client.left() + (client.width() - size.width()) / 2,
+                           client.top() + (client.height() - size.height()) / 2);
+      painter.drawPixmap(topLeft, bitmap_);
+    }
+    painter.translate(client.topLeft());
+    for (const Overlay &overlay : overlays_) {
+      painter.setPen(overlay.pen);
+      painter.drawPolyline(overlay.points.constData(), overlay.points.size());
+    }
+  }
+  QFrame::paintEvent(event);  // the border
+}
+
+void PictureControl::paintFrame(QPainter &painter, const QRect &client) {
+  switch (frameMode_) {
+    case VEXO_RENDER_NORMAL:
+      painter.drawImage(client.topLeft(), frame_);
+      break;
+    case VEXO_RENDER_FIT_TO_WINDOW: {
+      const QSize fitted = frame_.size().scaled(client.size(), Qt::KeepAspectRatio);
+      const QRect target(client.left() + (client.width() - fitted.width()) / 2,
+                         client.top() + (client.height() - fitted.height()) / 2, fitted.width(),
+                         fitted.height());
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(target, frame_);
+      break;
+    }
+    default:  // VEXO_RENDER_STRETCH
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(client, frame_);
+      break;
+  }
+}
+
+}  // namespace vexo_dlg

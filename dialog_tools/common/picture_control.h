@@ -1,0 +1,84 @@
+// picture_control.h - a static picture of a dialog (bitmap, icon or empty
+// frame) that the camera library can draw into.
+//
+// window() is the VexoWindow handed to cl_render_image: its draw callback
+// shows the converted frame in the control (mode 2 stretches it over the
+// whole client area, mode 1 fits it keeping its proportions, mode 0 puts it
+// at the top-left corner at its own size). The control keeps the last thing
+// it was given, a bitmap or a frame, and repaints it whenever needed. Lines
+// drawn with drawPolyline() lie over that content until the next bitmap or
+// frame replaces it. Posts through window() go to the owning dialog.
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+#include <QPen>
+#include <QPixmap>
+#include <QPointer>
+#include <QVector>
+
+#include "vexo_api.h"
+
+namespace vexo_dlg {
+
+class PictureControl : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit PictureControl(QWidget *parent);
+  ~PictureControl() override;
+
+  // The window struct for the camera library; lives as long as the control.
+  VexoWindow *window() { return &window_; }
+
+  // Shows `pixmap` centred (clipped when larger than the control) and drops a
+  // drawn frame and lines.
+  void setBitmap(const QPixmap &pixmap);
+  QPixmap bitmap() const { return bitmap_; }
+
+  // Shows a frame as the library's draw callback does (GUI thread).
+  void showFrame(const QImage &frame, int mode);
+  // True when the last content came from a draw, not from setBitmap.
+  bool showsFrame() const { return showsFrame_; }
+  QImage frame() const { return frame_; }
+  int drawCount() const { return drawCount_; }
+
+  // The area inside the border, with its origin at (0, 0).
+  QRect clientRect() const;
+
+  // Draws connected lines in client coordinates over the current content and
+  // puts them on the screen at once, so that they are seen also while the
+  // GUI thread stays busy afterwards.
+  void drawPolyline(const QPen &pen, const QVector<QPoint> &points);
+  // The lines drawn since the last bitmap or frame (tests).
+  int overlayCount() const { return overlays_.size(); }
+
+  // Where posts to window() go (the dialog).
+  void setMessageTarget(QObject *target) { messageTarget_ = target; }
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+
+ private:
+  struct Overlay {
+    QPen pen;
+    QVector<QPoint> points;
+  };
+
+  static void drawCallback(void *context, const uint8_t *bgrx, int32_t width, int32_t height,
+                           int32_t pitch, int32_t mode);
+  static void postCallback(void *context, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+  void paintFrame(QPainter &painter, const QRect &client);
+
+  VexoWindow window_;
+  QPixmap bitmap_;
+  QImage frame_;
+  int frameMode_ = VEXO_RENDER_STRETCH;
+  bool showsFrame_ = false;
+  int drawCount_ = 0;
+  QVector<Overlay> overlays_;
+  QPointer<QObject> messageTarget_;
+};
+
+}  // namespace vexo_dlg
