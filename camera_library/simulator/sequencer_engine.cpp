@@ -145,13 +145,23 @@ void SequencerEngine::reset() {
   activeSet_ = 0;
 }
 
-FrameSet SequencerEngine::nextFrame(const SequencerSetValues &current) {
+FrameSet SequencerEngine::activeFrame(const SequencerSetValues &current) const {
   FrameSet frame;
   frame.set = activeSet_;
   const SequencerSet &set = sequence_.sets[activeSet_];
   frame.values =
       set.stored ? mergeEnabledFeatures(set.values, current, sequence_.enabledFeatures) : current;
-  if (set.path.triggerSource != VEXO_SEQ_TRIGGER_SOURCE_OFF) activeSet_ = set.path.nextSet;
+  return frame;
+}
+
+void SequencerEngine::frameTaken() {
+  const SequencerPath &path = sequence_.sets[activeSet_].path;
+  if (path.triggerSource != VEXO_SEQ_TRIGGER_SOURCE_OFF) activeSet_ = path.nextSet;
+}
+
+FrameSet SequencerEngine::nextFrame(const SequencerSetValues &current) {
+  FrameSet frame = activeFrame(current);
+  frameTaken();
   return frame;
 }
 

@@ -88,9 +88,14 @@ class SequencerEngine {
   // AOI offset, flash and image size (frame-rate changes stay allowed).
   bool refusesSettingChange() const { return running_; }
 
-  // The set the next frame is taken with and its values (features not
-  // enabled for the sequence, and sets never stored, keep `current`); then
-  // moves along the active set's path. Call only while running().
+  // The set the next frame is taken with and its values: features not
+  // enabled for the sequence, and sets never stored, keep `current`. Call
+  // only while running(); it may be asked any number of times per frame.
+  FrameSet activeFrame(const SequencerSetValues &current) const;
+  // A frame was taken with the active set: move along its path (a set whose
+  // trigger source is "Off" repeats).
+  void frameTaken();
+  // activeFrame(), then frameTaken().
   FrameSet nextFrame(const SequencerSetValues &current);
 
   // Command 6: an empty sequence, both modes off.

@@ -219,6 +219,14 @@ TEST(SequencerEngine, FramesFollowThePathFromTheStartSet) {
   ASSERT_EQ(driver.setInt(VEXO_SEQ_SET_MODE, 1), VEXO_SUCCESS);
   EXPECT_EQ(runFrames(driver, 7), (std::vector<int32_t>{9, 4, 2, 9, 4, 2, 9}));
 
+  // Asking for the active set does not move it; only a taken frame does.
+  EXPECT_EQ(driver.engine.activeFrame(driver.current).set, 4);
+  EXPECT_EQ(driver.engine.activeFrame(driver.current).values.exposureMs, 40.0);
+  driver.engine.frameTaken();
+  EXPECT_EQ(driver.engine.activeFrame(driver.current).set, 2);
+  driver.engine.frameTaken();
+  driver.engine.frameTaken();
+
   // Switching on again while on keeps the position; off and on restarts.
   ASSERT_EQ(driver.setInt(VEXO_SEQ_SET_MODE, 1), VEXO_SUCCESS);
   EXPECT_EQ(driver.engine.nextFrame(driver.current).set, 4);
