@@ -2,7 +2,9 @@
 // population and the reader of a VEXO_SIM_CONFIG file (INI, one section per
 // camera; the format is described in CONFIG.md).
 #include <ini.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -42,7 +44,6 @@ constexpr uint32_t kMaxPixelClockMhz = 1000;
 constexpr int32_t kMaxSequencerSets = 255;  // the image information holds the set in a byte
 constexpr int32_t kMaxFirmwareUploadMs = 600000;
 constexpr size_t kMaxFileBytes = 1 << 20;
-constexpr size_t kMaxLineBytes = 4096;
 constexpr int32_t kAllFactorBits = VEXO_FACTOR_HORIZONTAL_MASK | VEXO_FACTOR_VERTICAL_MASK;
 
 // 2x and 4x in both directions.
@@ -516,14 +517,25 @@ char *readLine(char *str, int num, void *stream) {
   if (!st->error.empty() || st->nextLine >= st->lines.size()) return nullptr;
   const std::string &line = st->lines[st->nextLine++];
   st->currentLine = static_cast<int>(st->nextLine);
-  if (line.size() + 2 > static_cast<size_t>(num) || line.size() > kMaxLineBytes) {
-    st->fail(st->currentLine, "line too long");
+  // inih's line buffer holds the line, its newline and a terminating zero.
+  if (num < 3 || line.size() + 2 > static_cast<size_t>(num)) {
+    st->fail(st->currentLine,
+             "line longer than " + std::to_string(std::max(0, num - 2)) + " characters");
     return nullptr;
   }
-  std::string t = trim(line);
-  if (!t.empty() && t[0] == '[') {
-    size_t close = t.find(']');
-    if (close != std::string::npos) {
+  // inih goes on after a malformed line and reports it only at the end;
+  // catching it here keeps the first problem of the file the one reported.
+  const std::string t = trim(line);
+  const bool continuation = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+  if (t.empty() || t[0] == ';' || t[0] == '#') {
+    // blank or comment
+  } else if (t[0] == '[') {
+    const size_t close = t.find(']');
+    if (close == std::string::npos) {
+      st->fail(st->currentLine, "section header without ']'");
+      return nullptr;
+    }
+    {
       std::string name = t.substr(1, close - 1);
       if (!validSectionName(name)) {
         st->fail(st->currentLine, "unknown section [" + name +
@@ -541,6 +553,11 @@ char *readLine(char *str, int num, void *stream) {
       st->sectionIndex[name] = st->sections.size();
       st->sections.push_back(std::move(s));
     }
+  } else if (!continuation && t.find('=') == std::string::npos &&
+             t.find(':') == std::string::npos) {
+    st->fail(st->currentLine,
+             "not a valid INI line (expected [section], key = value or a comment)");
+    return nullptr;
   }
   std::memcpy(str, line.c_str(), line.size());
   str[line.size()] = '\n';
@@ -638,6 +655,15 @@ bool loadPopulationFile(const std::string &path, std::vector<CameraModel> *camer
   ParseState st;
   st.path = path;
 
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    *error = path + ": cannot be read (" + std::strerror(errno) + ")";
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    *error = path + ": not a regular file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = path + ": cannot be read (" + std::strerror(errno) + ")";

@@ -604,7 +604,7 @@ void prepare(const FrameRequest &req, const PreparedKey &key, Layout layout, int
     ps->patches.push_back(std::move(bar));
     // The label "SET n" at the top right, large enough to read at a glance.
     const std::string label = "SET " + std::to_string(key.set);
-    const int scale = std::max(2, (std::min(req.width, req.height) / 64) & ~1);
+    const int scale = std::max(2, (std::min(req.width, req.height) / 96) & ~1);
     const int labelW = (static_cast<int>(label.size()) * 6 + 1) * scale;
     const int x = std::max(0, (req.width - labelW - scale) & ~1);
     Patch text = makeTextPatch(label, scale, x, std::min(scale, req.height - 1), req.width,
@@ -697,8 +697,10 @@ void TestPatternGenerator::render(const FrameRequest &req, uint8_t *dst) {
   PreparedScene *ps = find(req, layout, bytesPerPixel);
 
   // The scene: one copy per row; band rows from an offset that moves.
-  const size_t shift =
-      size_t((req.frameNumber % (kBandPeriod / kBandStep)) * kBandStep) * bytesPerPixel;
+  // The band buffer holds a pattern that repeats every kBandPeriod columns;
+  // reading it from a smaller offset each frame moves the chevrons right.
+  const int phase = static_cast<int>(req.frameNumber % (kBandPeriod / kBandStep)) * kBandStep;
+  const size_t shift = size_t((kBandPeriod - phase) % kBandPeriod) * bytesPerPixel;
   const int bandEnd = ps->bandFirstRow + ps->bandRows;
   for (int y = 0; y < req.height; ++y) {
     const uint8_t *src;
