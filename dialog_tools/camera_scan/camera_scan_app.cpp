@@ -1,0 +1,13 @@
+// camera_scan_app.cpp - runs the camera scan dialog for the program's life.
+#include "camera_scan_app.h"
+
+#include "camera_scan_dialog.h"
+
+bool CVexoMultipleCameraScanApp::InitInstance() {
+  CVexoMultipleCameraScanDlg dialog;
+  setMainWindow(&dialog);
+  dialog.DoModal();
+  setMainWindow(nullptr);
+  // The dialog has ended: no event loop of the application's own.
+  return false;
+}

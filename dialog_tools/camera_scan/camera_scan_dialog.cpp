@@ -1,0 +1,214 @@
+// camera_scan_dialog.cpp - scan, capture and clean-up of the camera grid.
+#include "camera_scan_dialog.h"
+
+#include <QString>
+#include <algorithm>
+#include <cstring>
+
+#include "camera_scan_template.h"
+#include "dialog_application.h"
+#include "message_box.h"
+#include "picture_control.h"
+#include "resources.h"
+#include "tool_routines.h"
+
+using namespace camera_scan;
+using vexo_dlg::MessageIcon;
+
+namespace {
+
+// Width of the About box's version line in this program (dialog units).
+constexpr int kAboutVersionWidth = 135;
+
+// Shown in the logo cell.
+const char *const kWebAddress = "www.norvane.example";
+
+// An 8-bit text field of a library record, which need not be terminated.
+QString recordText(const char *text, size_t size) {
+  return QString::fromLocal8Bit(text, static_cast<int>(strnlen(text, size)));
+}
+
+}  // namespace
+
+CVexoMultipleCameraScanDlg::CVexoMultipleCameraScanDlg(OsVersionSource osVersion, QWidget *parent)
+    : ToolMainDialog(cameraScanTemplate(), kAboutVersionWidth, parent),
+      osVersion_(std::move(osVersion)) {
+  onCommand(IDC_EXIT, [this] { OnExit(); });
+  onCommand(IDC_GET_IMAGE, [this] { OnGetImage(); });
+  onCommand(IDC_ENABLE_REPORT, [this] { OnEnableReport(); });
+  onDestroy([this] { OnDestroy(); });
+}
+
+CVexoMultipleCameraScanDlg::~CVexoMultipleCameraScanDlg() {
+  DestroyWindow();
+}
+
+int CVexoMultipleCameraScanDlg::slotsInUse() const {
+  return std::clamp<int32_t>(cameraCount_, 0, kSlots);
+}
+
+bool CVexoMultipleCameraScanDlg::OnInitDialog() {
+  ToolMainDialog::OnInitDialog();
+  cameraBitmap_ = vexo_dlg::loadBitmap(IDB_CAMERA_FRONT);
+  framePen_ = QPen(QColor(255, 0, 0), 2, Qt::SolidLine);
+  ScanCameras();  // its result is not needed: failures were reported
+  return true;
+}
+
+bool CVexoMultipleCameraScanDlg::ScanCameras() {
+  const int32_t reportResult = cl_set_error_report(0, 1);
+  lastResult_ = reportResult;
+  if (reportResult != VEXO_SUCCESS) {
+    vexo_dlg::messageBox(QStringLiteral("ERROR: Can not enable the automatic Vexo error report!"),
+                         MessageIcon::Warning);
+    return false;
+  }
+  reportEnabled_ = true;
+  checkButton(IDC_ENABLE_REPORT, true);
+
+  cameraCount_ = 0;
+  cl_get_number_of_cameras(&cameraCount_);
+  setItemText(IDC_CAMERA_COUNT, QString::number(cameraCount_));
+  if (cameraCount_ > kSlots) {
+    vexo_dlg::messageBox(
+        QString::asprintf("%d camera connected! \n%d cameras will be used, ", cameraCount_, kSlots),
+        MessageIcon::Warning);
+  }
+
+  for (int slot = 0; slot < slotsInUse(); ++slot) openSlot(slot);
+
+  setItemText(IDC_OPERATING_SYSTEM,
+              operatingSystemName(osVersion_ ? osVersion_() : OsVersionRecord()));
+  const int32_t version = cl_get_driver_version();
+  setItemText(IDC_DRIVER_VERSION, QString::asprintf("%d.%02d.%04d", version >> 24,
+                                                    (version >> 16) & 255, version & 65535));
+  setItemText(IDC_WEB_ADDRESS, QString::fromLatin1(kWebAddress));
+  return true;
+}
+
+// Opens the next free camera into `slot` and prepares it for single captures
+// of its full size. The results of the configuration calls are not examined:
+// a camera that refuses one of them still shows what it can.
+void CVexoMultipleCameraScanDlg::openSlot(int slot) {
+  pictureWindows_[slot] = itemWindow(IDC_PICTURE_FIRST + slot);
+  VEXO_HCAM handle = VEXO_OPEN_FIRST_FREE;
+  const int32_t openResult = vexo_dlg::CamOpenWithFirmwareNotice(&handle, nullptr);
+  lastResult_ = openResult;
+  if (openResult != VEXO_SUCCESS) {
+    // The slot holds no camera, whatever the library left in the handle, so
+    // that nothing later acts on a handle this dialog does not own.
+    cameraHandles_[slot] = 0;
+    vexo_dlg::messageBox(QString::asprintf("ERROR: Cannot open Vexo camera #%d ", slot),
+                         MessageIcon::Warning);
+    return;
+  }
+  cameraHandles_[slot] = handle;
+
+  cl_get_color_depth(handle, &bitsPerPixel_[slot], &colorModes_[slot]);
+  cl_color_mode(handle, colorModes_[slot]);
+
+  VexoCameraInfo cameraInfo = {};
+  cl_get_camera_info(handle, &cameraInfo);
+  VexoSensorInfo sensorInfo = {};
+  cl_get_sensor_info(handle, &sensorInfo);
+
+  vexo_dlg::CamGetMaxImageSize(handle, &widths_[slot], &heights_[slot]);
+  VexoPoint size = {widths_[slot], heights_[slot]};
+  cl_aoi(handle, VEXO_AOI_SET_SIZE, &size, sizeof(size));
+
+  cl_set_display_mode(handle, VEXO_SET_DM_DIB);
+
+  cl_alloc_image_mem(handle, widths_[slot], heights_[slot], bitsPerPixel_[slot],
+                     &memoryAddresses_[slot], &memoryIds_[slot]);
+  cl_set_image_mem(handle, memoryAddresses_[slot], memoryIds_[slot]);
+
+  // The camera runs at its lowest pixel clock.
+  VexoPixelClockRange clockRange = {0, 0, 0};
+  if (cl_pixel_clock(handle, VEXO_PIXELCLOCK_GET_RANGE, &clockRange, sizeof(clockRange)) ==
+      VEXO_SUCCESS) {
+    cl_pixel_clock(handle, VEXO_PIXELCLOCK_SET, &clockRange.minimum, sizeof(clockRange.minimum));
+  }
+
+  double exposure = 0.0;
+  cl_exposure(handle, VEXO_EXPOSURE_GET_DEFAULT, &exposure, sizeof(exposure));
+  cl_exposure(handle, VEXO_EXPOSURE_SET, &exposure, sizeof(exposure));
+
+  cl_set_trigger_mode(handle, VEXO_TRIGGER_OFF);
+
+  setItemText(IDC_SENSOR_FIRST + slot, recordText(sensorInfo.model, sizeof(sensorInfo.model)));
+  setItemText(IDC_CAMERA_ID_FIRST + slot, QString::asprintf("ID: %d", cameraInfo.camera_id));
+  setItemText(IDC_SERIAL_FIRST + slot,
+              QStringLiteral("S/N: ") + recordText(cameraInfo.serial, sizeof(cameraInfo.serial)));
+
+  enableItem(IDC_CHECK_FIRST + slot, true);
+  checkButton(IDC_CHECK_FIRST + slot, true);
+
+  if (vexo_dlg::PictureControl *picture = this->picture(IDC_PICTURE_FIRST + slot))
+    picture->setBitmap(cameraBitmap_ ? *cameraBitmap_ : QPixmap());
+}
+
+// Captures one frame from every ticked camera, one after the other, each
+// marked with the red frame while its capture blocks.
+void CVexoMultipleCameraScanDlg::OnGetImage() {
+  enableItem(IDC_GET_IMAGE, false);
+  for (int slot = 0; slot < slotsInUse(); ++slot) {
+    if (!isButtonChecked(IDC_CHECK_FIRST + slot)) continue;
+    DrawCameraFrame(slot);
+    const int32_t captureResult = cl_capture_frame(cameraHandles_[slot], VEXO_WAIT);
+    lastResult_ = captureResult;
+    if (captureResult == VEXO_SUCCESS) {
+      cl_render_image(cameraHandles_[slot], memoryIds_[slot], pictureWindows_[slot],
+                      VEXO_RENDER_STRETCH);
+    } else {
+      setItemBitmap(IDC_PICTURE_FIRST + slot, IDB_TRANSFER_ERROR);
+    }
+  }
+  enableItem(IDC_GET_IMAGE, true);
+}
+
+void CVexoMultipleCameraScanDlg::DrawCameraFrame(int slot) {
+  vexo_dlg::PictureControl *picture = this->picture(IDC_PICTURE_FIRST + slot);
+  if (!picture || !framePen_) return;
+  // The client rectangle, each side moved one pixel inwards (right and bottom
+  // are exclusive, as the rectangle's edges).
+  const QRect client = picture->clientRect();
+  const int left = client.left() + 1;
+  const int top = client.top() + 1;
+  const int right = client.left() + client.width() - 1;
+  const int bottom = client.top() + client.height() - 1;
+  picture->drawPolyline(*framePen_, {QPoint(left, top), QPoint(right, top), QPoint(right, bottom),
+                                     QPoint(left, bottom), QPoint(left, top)});
+}
+
+// The check box has already toggled itself; the flag says what to do.
+// Slots without a camera are left out: handle 0 would address every camera.
+void CVexoMultipleCameraScanDlg::OnEnableReport() {
+  const int32_t mode = reportEnabled_ ? 0 : 1;
+  for (int slot = 0; slot < slotsInUse(); ++slot) {
+    if (cameraHandles_[slot] != 0) cl_set_error_report(cameraHandles_[slot], mode);
+  }
+  reportEnabled_ = !reportEnabled_;
+}
+
+void CVexoMultipleCameraScanDlg::OnExit() {
+  CleanUp();
+}
+
+void CVexoMultipleCameraScanDlg::OnDestroy() {
+  CleanUp();
+}
+
+// Runs from "&Exit" and again when the dialog is destroyed: every object is
+// released once, and a released handle is 0 so that it is not closed again.
+void CVexoMultipleCameraScanDlg::CleanUp() {
+  cameraBitmap_.reset();
+  framePen_.reset();
+  for (int slot = 0; slot < slotsInUse(); ++slot) {
+    if (cameraHandles_[slot] == 0) continue;
+    cl_close_camera(cameraHandles_[slot]);
+    cameraHandles_[slot] = 0;
+    memoryAddresses_[slot] = nullptr;  // closing the camera released the memory
+    memoryIds_[slot] = 0;
+  }
+  vexo_dlg::PostQuitMessage(0);
+}
