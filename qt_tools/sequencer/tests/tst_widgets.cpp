@@ -1,0 +1,231 @@
+// tst_widgets.cpp - the display widget, the toggle button, the styles, the
+// message boxes and the About box.
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QtTest>
+
+#include "aboutbox.h"
+#include "qdisplaywidget.h"
+#include "qtogglebutton.h"
+#include "styles.h"
+
+namespace {
+
+QSharedPointer<QImage> frame(int width, int height) {
+  auto image = QSharedPointer<QImage>::create(width, height, QImage::Format_RGB888);
+  image->fill(QColor(10, 200, 30));
+  return image;
+}
+
+// Answers the next modal message box with `button` once it is shown.
+void answerNextMessageBox(QMessageBox::StandardButton button, QString *text = nullptr,
+                          QString *title = nullptr) {
+  QTimer::singleShot(0, [=]() {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box) return answerNextMessageBox(button, text, title);
+    if (text) *text = box->text();
+    if (title) *title = box->windowTitle();
+    box->button(button)->click();
+  });
+}
+
+}  // namespace
+
+class TestWidgets : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void displayScalesToItsWidth_data();
+  void displayScalesToItsWidth();
+  void displayKeepsThePictureOnResizeAndEmptyFrames();
+  void toggleRestoresTheStyleItHad();
+  void togglePressEmitsIdAndState();
+  void toggleTakesNoFocus();
+  void styleSheetFromResources();
+  void setBoxFragments();
+  void messageBoxesAnswer_data();
+  void messageBoxesAnswer();
+  void aboutBoxShowsVersionAndCloses();
+};
+
+void TestWidgets::displayScalesToItsWidth_data() {
+  QTest::addColumn<QSize>("frameSize");
+  QTest::addColumn<int>("displayWidth");
+  QTest::addColumn<QSize>("shown");
+  QTest::newRow("sxga into 640") << QSize(1280, 1024) << 640 << QSize(640, 512);
+  QTest::newRow("vga into 1280 (upscaled)") << QSize(640, 480) << 1280 << QSize(1280, 960);
+  QTest::newRow("odd width") << QSize(641, 480) << 320 << QSize(320, 240);
+}
+
+void TestWidgets::displayScalesToItsWidth() {
+  QFETCH(QSize, frameSize);
+  QFETCH(int, displayWidth);
+  QFETCH(QSize, shown);
+  QDisplayWidget display;
+  display.resize(displayWidth, 300);
+  display.setImage(frame(frameSize.width(), frameSize.height()));
+  QCOMPARE(display.label()->pixmap(Qt::ReturnByValue).size(), shown);
+}
+
+void TestWidgets::displayKeepsThePictureOnResizeAndEmptyFrames() {
+  QWidget window;  // the display sits inside a window, as in the editor
+  auto *display = new QDisplayWidget(&window);
+  QCOMPARE(display->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+  QCOMPARE(display->sizePolicy().verticalPolicy(), QSizePolicy::Ignored);
+  display->resize(640, 480);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto image = frame(1280, 1024);
+  const QWeakPointer<QImage> watch = image;
+  display->setImage(image);
+  image.reset();
+  QVERIFY(watch.isNull());  // the display keeps no reference to the frame
+  display->resize(320, 240);
+  QCOMPARE(display->width(), 320);
+  QCOMPARE(display->label()->pixmap(Qt::ReturnByValue).size(), QSize(640, 512));
+  display->setImage(QSharedPointer<QImage>());
+  QCOMPARE(display->label()->pixmap(Qt::ReturnByValue).size(), QSize(640, 512));
+  display->setImage(frame(1280, 1024));
+  QCOMPARE(display->label()->pixmap(Qt::ReturnByValue).size(), QSize(320, 256));
+}
+
+void TestWidgets::toggleRestoresTheStyleItHad() {
+  QToggleButton button(4, "AOI Offset X");
+  const QString windowStyle = "QCheckBox { color: red; }";
+  button.setStyleSheet(windowStyle);
+  button.setChecked(true);
+  QCOMPARE(button.styleSheet(), QString(QToggleButton::kCheckedStyleSheet));
+  QVERIFY(button.styleSheet().endsWith("#2074C9; } "));
+  button.setChecked(false);
+  QCOMPARE(button.styleSheet(), windowStyle);
+  // Switched on again after the window changed the style while it was off.
+  button.setStyleSheet(QString());
+  button.setChecked(true);
+  button.setChecked(false);
+  QCOMPARE(button.styleSheet(), QString());
+}
+
+void TestWidgets::togglePressEmitsIdAndState() {
+  QToggleButton button(16, "Flash");
+  QCOMPARE(button.text(), QString("Flash"));
+  QSignalSpy toggles(&button, &QToggleButton::toggle);
+  QSignalSpy clicks(&button, &QAbstractButton::clicked);
+  QTest::mouseClick(&button, Qt::LeftButton);  // press flips, release does not
+  QCOMPARE(toggles.count(), 1);
+  QCOMPARE(toggles.at(0).at(0).toUInt(), 16u);
+  QCOMPARE(toggles.at(0).at(1).toBool(), true);
+  QTest::mouseClick(&button, Qt::LeftButton);
+  QCOMPARE(toggles.count(), 2);
+  QCOMPARE(toggles.at(1).at(1).toBool(), false);
+  QCOMPARE(clicks.count(), 0);
+  button.setChecked(true);  // a programmatic change reports too
+  QCOMPARE(toggles.count(), 3);
+}
+
+void TestWidgets::toggleTakesNoFocus() {
+  QWidget window;
+  auto *layout = new QVBoxLayout(&window);
+  auto *edit = new QLineEdit(&window);
+  auto *button = new QToggleButton(1, "Exposure", &window);
+  layout->addWidget(edit);
+  layout->addWidget(button);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+  edit->setFocus();
+  QTest::mouseClick(button, Qt::LeftButton);
+  QVERIFY(!button->hasFocus());
+  QTest::keyClick(&window, Qt::Key_Tab);
+  QVERIFY(!button->hasFocus());
+  QVERIFY(button->isChecked());
+}
+
+void TestWidgets::styleSheetFromResources() {
+  const QString base = loadStyleSheet("base.qss");
+  QVERIFY(base.contains("QScollArea"));
+  QVERIFY(base.contains("rgb(85, 170, 255)"));
+  QVERIFY(base.indexOf("#654321") < base.lastIndexOf("QMenu::item:selected"));
+  QCOMPARE(loadStyleSheet("missing.qss"), QString());
+  for (const char *icon :
+       {"USB Connected.png", "USB Disconnected.png", "Workflow.png", "Create New.png",
+        "Open Folder.png", "Undo.png", "Redo.png", "Save.png", "Cancel.png", "Plus.png",
+        "Compact Camera.png", "Delete_2.png", "Circled Play.png", "Triggering.png", "icon.ico"}) {
+    QVERIFY2(!QImage(QString(":/images/Icons8/%1").arg(icon)).isNull(), icon);
+  }
+}
+
+void TestWidgets::setBoxFragments() {
+  auto compact = [](QString text) { return text.remove(' '); };
+  QVERIFY(compact(SetBoxStyle).contains("#SequencerSet::title{min-width:200px;}"));
+  QVERIFY(compact(SetBoxStyle).contains("background-color:rgb(240,240,240)"));
+  QVERIFY(compact(SetTitleFocusedStyle).startsWith("#SequencerSet::title{"));
+  QVERIFY(compact(SetTitleFocusedStyle).contains("background-color:rgb(85,170,255)"));
+  QVERIFY(compact(SetTitleNormalStyle).startsWith("SequencerSet::title{"));
+  QVERIFY(compact(SetTitleNormalStyle).contains("color:rgb(0,0,0)"));
+  QVERIFY(
+      compact(SetBorderHoverStyle).contains("#SequencerSet{border-right:1pxsolidrgb(65,150,235)"));
+  QVERIFY(compact(SetBorderNormalStyle).contains("border:1pxsolidrgb(200,200,200)"));
+  QVERIFY(!SetBoxStyle.contains('%'));
+}
+
+void TestWidgets::messageBoxesAnswer_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<int>("answer");
+  QTest::newRow("critical ok") << 0 << int(QMessageBox::Ok);
+  QTest::newRow("warning ok") << 1 << int(QMessageBox::Ok);
+  QTest::newRow("question no") << 2 << int(QMessageBox::No);
+  QTest::newRow("question yes") << 2 << int(QMessageBox::Yes);
+  QTest::newRow("information ok") << 3 << int(QMessageBox::Ok);
+}
+
+void TestWidgets::messageBoxesAnswer() {
+  QFETCH(int, kind);
+  QFETCH(int, answer);
+  QWidget parent;
+  QString text, title;
+  answerNextMessageBox(QMessageBox::StandardButton(answer), &text, &title);
+  int result = 0;
+  switch (kind) {
+    case 0:
+      result = showCriticalMessage(&parent, "Camera failed.", "Vexo Sequencer");
+      break;
+    case 1:
+      result = showWarningMessage(&parent, "No camera selected.", "Select Camera");
+      break;
+    case 2:
+      result = askQuestion(&parent, "Delete the set?", QMessageBox::Yes, QMessageBox::No,
+                           "Vexo Sequencer");
+      break;
+    default:
+      result = showInformationMessage(&parent, "Saved.", "Vexo Sequencer");
+  }
+  QCOMPARE(result, answer);
+  QVERIFY(!text.isEmpty());
+  QVERIFY(title == "Vexo Sequencer" || title == "Select Camera");
+}
+
+void TestWidgets::aboutBoxShowsVersionAndCloses() {
+  QWidget window;
+  auto *box = new AboutBox(&window);
+  QCOMPARE(box->windowTitle(), QString("About Vexo Sequencer"));
+  QCOMPARE(box->size(), QSize(385, 212));
+  auto *text = box->findChild<QTextBrowser *>("textBrowser");
+  QVERIFY(text);
+  QVERIFY(text->toPlainText().contains("Vexo Sequencer Application Version 1.0.2.8"));
+  QVERIFY(text->toPlainText().contains("Norvane"));
+  QVERIFY(text->openExternalLinks());
+  auto *picture = box->findChild<QLabel *>("label");
+  QVERIFY(picture && !picture->pixmap(Qt::ReturnByValue).isNull());
+  box->show();
+  QVERIFY(QTest::qWaitForWindowExposed(box));
+  box->findChild<QPushButton *>("pushButton")->click();
+  QVERIFY(!box->isVisible());
+}
+
+QTEST_MAIN(TestWidgets)
+#include "tst_widgets.moc"
