@@ -4,8 +4,9 @@
 // For 1280x1024 and the largest default sensor, in colour modes 129 (24 bpp)
 // and 6 (8 bpp), it prints nanoseconds per frame and MB/s for memcpy and for
 // the test-pattern generator, and their ratio (goal: at most 2). A further
-// line shows a sequence cycling through four sequencer sets. Runs a few
-// seconds; no arguments.
+// line shows a sequence cycling through four sequencer sets, and one (not
+// counted against the goal) a brightness that changes on every frame, so that
+// every frame prepares its scene anew. Runs a few seconds; no arguments.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -25,7 +26,8 @@ struct Case {
   const char *label;
   int32_t width, height;
   int32_t colorMode, bitsPerPixel;
-  int32_t setsCycled;  // 0: no sequence; else frames cycle through this many sets
+  int32_t setsCycled;           // 0: no sequence; else frames cycle through this many sets
+  bool newBrightnessEachFrame;  // every frame needs a new prepared scene
 };
 
 // The largest sensor of the default population (the monochrome USB camera).
@@ -54,11 +56,14 @@ int32_t pitchOf(int32_t width, int32_t bitsPerPixel) {
 
 int main() {
   const Case cases[] = {
-      {"1280x1024 mode 129 (RGB24)", 1280, 1024, VEXO_CM_RGB8_PACKED, 24, 0},
-      {"1280x1024 mode 6 (Y8)", 1280, 1024, VEXO_CM_MONO8, 8, 0},
-      {"2560x1920 mode 129 (RGB24)", kLargestWidth, kLargestHeight, VEXO_CM_RGB8_PACKED, 24, 0},
-      {"2560x1920 mode 6 (Y8)", kLargestWidth, kLargestHeight, VEXO_CM_MONO8, 8, 0},
-      {"1280x1024 mode 129, 4 sets", 1280, 1024, VEXO_CM_RGB8_PACKED, 24, 4},
+      {"1280x1024 mode 129 (RGB24)", 1280, 1024, VEXO_CM_RGB8_PACKED, 24, 0, false},
+      {"1280x1024 mode 6 (Y8)", 1280, 1024, VEXO_CM_MONO8, 8, 0, false},
+      {"2560x1920 mode 129 (RGB24)", kLargestWidth, kLargestHeight, VEXO_CM_RGB8_PACKED, 24, 0,
+       false},
+      {"2560x1920 mode 6 (Y8)", kLargestWidth, kLargestHeight, VEXO_CM_MONO8, 8, 0, false},
+      {"1280x1024 mode 129, 4 sets", 1280, 1024, VEXO_CM_RGB8_PACKED, 24, 4, false},
+      // Not part of the goal: what a new exposure or gain on every frame costs.
+      {"1280x1024 mode 129, new gain", 1280, 1024, VEXO_CM_RGB8_PACKED, 24, 0, true},
   };
   std::printf("%-28s %11s %9s %11s %9s %7s %11s\n", "frame", "memcpy ns", "MB/s", "frame ns",
               "MB/s", "ratio", "first ns");
@@ -104,6 +109,7 @@ int main() {
           [&](int) {
             request.frameNumber = ++frame;
             if (c.setsCycled > 0) request.sequencerSet = static_cast<int32_t>(frame % c.setsCycled);
+            if (c.newBrightnessEachFrame) request.brightness = 0.5 + double(frame % 1000) / 1000;
             generator->render(request, target.data());
           },
           5, perRound));
@@ -112,11 +118,14 @@ int main() {
     std::sort(frameNs.begin(), frameNs.end());
     const double copy = copyNs[copyNs.size() / 2], render = frameNs[frameNs.size() / 2];
     const double ratio = render / copy;
-    allWithinGoal = allWithinGoal && ratio <= 2.0;
+    if (!c.newBrightnessEachFrame) allWithinGoal = allWithinGoal && ratio <= 2.0;
     std::printf("%-28s %11.0f %9.0f %11.0f %9.0f %7.2f %11.0f\n", c.label, copy, bytes / copy * 1e3,
                 render, bytes / render * 1e3, ratio, firstNs);
   }
-  std::printf("ratio = frame / memcpy of the same frame (goal <= 2): %s\n",
-              allWithinGoal ? "met" : "NOT met");
+  std::printf(
+      "ratio = frame / memcpy of the same frame (goal <= 2, steady settings): %s\n"
+      "first ns = the first frame, which prepares the scene; \"new gain\" prepares it on every "
+      "frame\n",
+      allWithinGoal ? "met" : "NOT met");
   return 0;
 }

@@ -319,14 +319,6 @@ struct Rgb12 {
   uint16_t r, g, b;
 };
 
-inline Rgb12 grey(int v) {
-  return {uint16_t(v), uint16_t(v), uint16_t(v)};
-}
-
-inline int positiveMod(int64_t a, int64_t m) {
-  return static_cast<int>(((a % m) + m) % m);
-}
-
 struct SceneGeometry {
   int w, h;              // sensor size
   int bandTop, bandEnd;  // sensor rows of the moving band
@@ -342,75 +334,137 @@ struct SceneGeometry {
   bool inBand(int sy) const { return sy >= bandTop && sy < bandEnd; }
 };
 
-// The static scene at sensor pixel (sx, sy).
-Rgb12 staticSceneAt(const SceneGeometry &g, int sx, int sy) {
-  sx = std::clamp(sx, 0, g.w - 1);
-  sy = std::clamp(sy, 0, g.h - 1);
-  if (sy < g.h / 8) {  // grey step wedge, 16 steps
-    const int step = std::min(15, static_cast<int>(int64_t(sx) * 16 / g.w));
-    return grey(kFloor + (kMaxLevel - kFloor) * step / 15);
+// Samples the scene at the output pixels of one request, row by row. What
+// depends only on the column is worked out once, so a pixel costs a few
+// comparisons and multiplications.
+class SceneSampler {
+ public:
+  explicit SceneSampler(const FrameRequest &req)
+      : g_(req.sensorWidth, req.sensorHeight),
+        aoiY_(req.aoiY),
+        factorY_(req.factorY),
+        width_(req.width) {
+    columns_.resize(req.width);
+    for (int x = 0; x < req.width; ++x) {
+      const int sx =
+          static_cast<int>(std::clamp<int64_t>(req.aoiX + int64_t(x) * req.factorX, 0, g_.w - 1));
+      Column &c = columns_[x];
+      const int step = std::min(15, static_cast<int>(int64_t(sx) * 16 / g_.w));
+      c.wedge = static_cast<uint16_t>(kFloor + (kMaxLevel - kFloor) * step / 15);
+      c.bar = static_cast<uint8_t>(std::min(7, static_cast<int>(int64_t(sx) * 8 / g_.w)));
+      c.grid = (sx % 256 < 2) ? 2 : (sx % 64 == 0 ? 1 : 0);
+      c.dx = sx - g_.targetX;
+      // Hue across the width, saturation 0.65: each channel is the row's
+      // value times a multiplier (4096 = 1) from 0.35 to 1.
+      const int hue = static_cast<int>(int64_t(sx) * 1536 / g_.w);  // 6 sectors of 256
+      const int sector = hue >> 8, f = hue & 255;
+      const int low = 1434, span = 4096 - low;  // 0.35 and 0.65 of 4096
+      const int full = 4096, rising = low + span * f / 256, falling = full - span * f / 256;
+      static const int kPick[6][3] = {{0, 1, 2}, {3, 0, 2}, {2, 0, 1},
+                                      {2, 3, 0}, {1, 2, 0}, {0, 2, 3}};
+      const int choices[4] = {full, rising, low, falling};
+      c.hueR = static_cast<uint16_t>(choices[kPick[sector][0]]);
+      c.hueG = static_cast<uint16_t>(choices[kPick[sector][1]]);
+      c.hueB = static_cast<uint16_t>(choices[kPick[sector][2]]);
+    }
+    // The band repeats every kBandPeriod output columns; its buffer is that
+    // much wider than the frame, and the columns are not clamped to the
+    // sensor so that the repetition holds.
+    const int64_t period = int64_t(kBandPeriod) * req.factorX;
+    bandPhase_.resize(size_t(req.width) + kBandPeriod);
+    for (size_t x = 0; x < bandPhase_.size(); ++x) {
+      const int64_t sx = req.aoiX + int64_t(x) * req.factorX;
+      bandPhase_[x] =
+          static_cast<uint8_t>((((sx % period) + period) % period) * kBandPeriod / period);
+    }
   }
-  if (sy < g.h / 4) {  // colour bars
-    static const Rgb12 kBars[8] = {{3600, 3600, 3600},     {3600, 3600, kFloor},
-                                   {kFloor, 3600, 3600},   {kFloor, 3600, kFloor},
-                                   {3600, kFloor, 3600},   {3600, kFloor, kFloor},
-                                   {kFloor, kFloor, 3600}, {kFloor, kFloor, kFloor}};
-    return kBars[std::min(7, static_cast<int>(int64_t(sx) * 8 / g.w))];
-  }
-  // Ring target with a cross hair.
-  const int64_t dx = sx - g.targetX, dy = sy - g.targetY;
-  const int64_t d2 = dx * dx + dy * dy;
-  if (d2 < int64_t(g.targetR) * g.targetR) {
-    if (dx == 0 || dy == 0) return {3900, kFloor, kFloor};
-    const int ring = static_cast<int>(std::sqrt(static_cast<double>(d2))) / 8;
-    return (ring & 1) ? grey(3800) : grey(2 * kFloor);
-  }
-  // Grid.
-  if (sx % 256 < 2 || sy % 256 < 2) return grey(3300);
-  if (sx % 64 == 0 || sy % 64 == 0) return grey(600);
-  // Hue gradient across the width, darker at the top.
-  const int hue = static_cast<int>(int64_t(sx) * 1536 / g.w);  // 6 sectors of 256
-  const int sector = hue >> 8, f = hue & 255;
-  const int value = 1400 + static_cast<int>(int64_t(2400) * (sy - g.h / 4) / std::max(1, g.h));
-  const int low = value * 35 / 100;  // saturation 0.65
-  const int rising = low + (value - low) * f / 256, falling = value - (value - low) * f / 256;
-  int r, gg, b;
-  switch (sector) {
-    case 0:
-      r = value, gg = rising, b = low;
-      break;
-    case 1:
-      r = falling, gg = value, b = low;
-      break;
-    case 2:
-      r = low, gg = value, b = rising;
-      break;
-    case 3:
-      r = low, gg = falling, b = value;
-      break;
-    case 4:
-      r = rising, gg = low, b = value;
-      break;
-    default:
-      r = value, gg = low, b = falling;
-      break;
-  }
-  return {uint16_t(r), uint16_t(gg), uint16_t(b)};
-}
 
-// The conveyor band at sensor pixel (sx, sy) for factorX: orange chevrons on
-// dark blue, repeating every kBandPeriod output pixels.
-Rgb12 bandAt(const SceneGeometry &g, int sx, int sy, int factorX) {
-  const int64_t period = int64_t(kBandPeriod) * factorX;
-  const int t = static_cast<int>(int64_t(positiveMod(sx, period)) * kBandPeriod / period);
-  const int bh = std::max(1, g.bandEnd - g.bandTop);
-  const int v = std::abs(sy - g.bandTop - bh / 2) * kBandPeriod / bh;
-  if ((t + v) % 64 < 24) return {3900, 2000, 300};
-  return {300, 500, 1600};
-}
+  int sensorRow(int y) const {
+    return static_cast<int>(std::clamp<int64_t>(aoiY_ + int64_t(y) * factorY_, 0, g_.h - 1));
+  }
+  bool inBand(int y) const { return g_.inBand(sensorRow(y)); }
 
-// ---------------------------------------------------------------------------
-// Cached scenes.
+  // The static scene along output row y: width pixels of 12-bit R, G, B.
+  void staticRow(int y, uint16_t *out) const {
+    const int sy = sensorRow(y);
+    if (sy < g_.h / 8) {  // grey step wedge, 16 steps
+      for (const Column &c : columns_) out = put(out, c.wedge, c.wedge, c.wedge);
+      return;
+    }
+    if (sy < g_.h / 4) {  // colour bars
+      static const uint16_t kBars[8][3] = {{3600, 3600, 3600},     {3600, 3600, kFloor},
+                                           {kFloor, 3600, 3600},   {kFloor, 3600, kFloor},
+                                           {3600, kFloor, 3600},   {3600, kFloor, kFloor},
+                                           {kFloor, kFloor, 3600}, {kFloor, kFloor, kFloor}};
+      for (const Column &c : columns_) {
+        const uint16_t *b = kBars[c.bar];
+        out = put(out, b[0], b[1], b[2]);
+      }
+      return;
+    }
+    // A hue gradient, darker at the top, under a grid of 64 and 256 pixels,
+    // and a ring target with a cross hair.
+    const int rowGrid = (sy % 256 < 2) ? 2 : (sy % 64 == 0 ? 1 : 0);
+    const int value = 1400 + static_cast<int>(int64_t(2400) * (sy - g_.h / 4) / g_.h);
+    const int64_t dy = sy - g_.targetY, r2 = int64_t(g_.targetR) * g_.targetR;
+    const bool targetRow = dy * dy < r2;
+    for (const Column &c : columns_) {
+      if (targetRow) {
+        const int64_t d2 = int64_t(c.dx) * c.dx + dy * dy;
+        if (d2 < r2) {
+          if (c.dx == 0 || dy == 0) {
+            out = put(out, 3900, kFloor, kFloor);
+          } else {
+            const int ring = static_cast<int>(std::sqrt(static_cast<double>(d2))) / 8;
+            const uint16_t v = (ring & 1) ? 3800 : 2 * kFloor;
+            out = put(out, v, v, v);
+          }
+          continue;
+        }
+      }
+      const int grid = std::max<int>(rowGrid, c.grid);
+      if (grid == 2) {
+        out = put(out, 3300, 3300, 3300);
+      } else if (grid == 1) {
+        out = put(out, 600, 600, 600);
+      } else {
+        out = put(out, static_cast<uint16_t>((value * c.hueR) >> 12),
+                  static_cast<uint16_t>((value * c.hueG) >> 12),
+                  static_cast<uint16_t>((value * c.hueB) >> 12));
+      }
+    }
+  }
+
+  // The conveyor band along output row y: width + kBandPeriod pixels of
+  // orange chevrons on dark blue.
+  void bandRow(int y, uint16_t *out) const {
+    const int bh = std::max(1, g_.bandEnd - g_.bandTop);
+    const int v = std::abs(sensorRow(y) - g_.bandTop - bh / 2) * kBandPeriod / bh;
+    for (uint8_t t : bandPhase_) {
+      out = ((t + v) % 64 < 24) ? put(out, 3900, 2000, 300) : put(out, 300, 500, 1600);
+    }
+  }
+
+  int width() const { return width_; }
+
+ private:
+  struct Column {
+    uint16_t wedge;
+    uint8_t bar;
+    uint8_t grid;  // 0 none, 1 minor line, 2 major line
+    int32_t dx;    // from the target centre
+    uint16_t hueR, hueG, hueB;
+  };
+  static uint16_t *put(uint16_t *out, uint16_t r, uint16_t g, uint16_t b) {
+    out[0] = r, out[1] = g, out[2] = b;
+    return out + 3;
+  }
+
+  SceneGeometry g_;
+  int aoiY_, factorY_, width_;
+  std::vector<Column> columns_;
+  std::vector<uint8_t> bandPhase_;  // per band column: 0..kBandPeriod-1
+};
 
 // What decides the scene's pixels (before brightness and layout).
 struct SceneKey {
@@ -420,47 +474,6 @@ struct SceneKey {
            width == o.width && height == o.height && factorX == o.factorX && factorY == o.factorY;
   }
 };
-
-// The scene sampled at the output pixels, 12-bit R, G, B per pixel.
-struct SceneSamples {
-  SceneKey key{};
-  int bandFirstRow = 0, bandRows = 0;  // output rows in the moving band
-  int bandWidth = 0;                   // width + kBandPeriod
-  std::vector<uint16_t> staticRgb;     // height x width (band rows unused)
-  std::vector<uint16_t> bandRgb;       // bandRows x bandWidth
-};
-
-void sampleScene(const SceneKey &k, SceneSamples *s) {
-  const SceneGeometry g(k.sensorW, k.sensorH);
-  s->key = k;
-  s->bandFirstRow = 0;
-  s->bandRows = 0;
-  for (int y = 0; y < k.height; ++y) {
-    if (g.inBand(k.aoiY + y * k.factorY)) {
-      if (s->bandRows == 0) s->bandFirstRow = y;
-      ++s->bandRows;
-    }
-  }
-  s->bandWidth = k.width + kBandPeriod;
-  s->staticRgb.assign(size_t(k.width) * k.height * 3, 0);
-  s->bandRgb.assign(size_t(s->bandWidth) * s->bandRows * 3, 0);
-  for (int y = 0; y < k.height; ++y) {
-    const int sy = k.aoiY + y * k.factorY;
-    if (g.inBand(sy)) {
-      uint16_t *out = s->bandRgb.data() + size_t(y - s->bandFirstRow) * s->bandWidth * 3;
-      for (int x = 0; x < s->bandWidth; ++x, out += 3) {
-        const Rgb12 c = bandAt(g, k.aoiX + x * k.factorX, sy, k.factorX);
-        out[0] = c.r, out[1] = c.g, out[2] = c.b;
-      }
-    } else {
-      uint16_t *out = s->staticRgb.data() + size_t(y) * k.width * 3;
-      for (int x = 0; x < k.width; ++x, out += 3) {
-        const Rgb12 c = staticSceneAt(g, k.aoiX + x * k.factorX, sy);
-        out[0] = c.r, out[1] = c.g, out[2] = c.b;
-      }
-    }
-  }
-}
 
 // Quantises a brightness or channel factor (0.25 % steps on a log scale) so
 // that settings that differ by less than that share a prepared scene.
@@ -546,14 +559,23 @@ Patch makeTextPatch(const std::string &text, int scale, int x, int y, int frameW
 }
 
 void prepare(const FrameRequest &req, const PreparedKey &key, Layout layout, int bytesPerPixel,
-             const SceneSamples &samples, PreparedScene *ps) {
+             PreparedScene *ps) {
+  const SceneSampler sampler(req);
   ps->key = key;
   ps->layout = layout;
   ps->bytesPerPixel = bytesPerPixel;
   ps->rowBytes = size_t(req.width) * bytesPerPixel;
-  ps->bandFirstRow = samples.bandFirstRow;
-  ps->bandRows = samples.bandRows;
-  ps->bandRowBytes = size_t(samples.bandWidth) * bytesPerPixel;
+  const int bandWidth = req.width + kBandPeriod;
+  ps->bandRowBytes = size_t(bandWidth) * bytesPerPixel;
+  // The band's output rows are consecutive: sensor rows grow with y.
+  ps->bandFirstRow = 0;
+  ps->bandRows = 0;
+  for (int y = 0; y < req.height; ++y) {
+    if (sampler.inBand(y)) {
+      if (ps->bandRows == 0) ps->bandFirstRow = y;
+      ++ps->bandRows;
+    }
+  }
   const bool mono = !req.colorSensor;
 
   Luts luts;
@@ -565,14 +587,16 @@ void prepare(const FrameRequest &req, const PreparedKey &key, Layout layout, int
 
   ps->staticRows.assign(ps->rowBytes * req.height, 0);
   ps->bandRows_.assign(ps->bandRowBytes * ps->bandRows, 0);
+  std::vector<uint16_t> rgb(size_t(bandWidth) * 3);
   for (int y = 0; y < req.height; ++y) {
     if (y >= ps->bandFirstRow && y < ps->bandFirstRow + ps->bandRows) {
-      const int by = y - ps->bandFirstRow;
-      packRow(layout, samples.bandRgb.data() + size_t(by) * samples.bandWidth * 3,
-              samples.bandWidth, y, luts, mono, ps->bandRows_.data() + by * ps->bandRowBytes);
+      sampler.bandRow(y, rgb.data());
+      packRow(layout, rgb.data(), bandWidth, y, luts, mono,
+              ps->bandRows_.data() + size_t(y - ps->bandFirstRow) * ps->bandRowBytes);
     } else {
-      packRow(layout, samples.staticRgb.data() + size_t(y) * req.width * 3, req.width, y, luts,
-              mono, ps->staticRows.data() + y * ps->rowBytes);
+      sampler.staticRow(y, rgb.data());
+      packRow(layout, rgb.data(), req.width, y, luts, mono,
+              ps->staticRows.data() + y * ps->rowBytes);
     }
   }
 
@@ -623,7 +647,6 @@ class TestPatternGenerator final : public FrameGenerator {
   // The generator belongs to one camera and is called from one thread at a
   // time, so these need no lock.
   std::list<std::unique_ptr<PreparedScene>> prepared_;  // most recently used first
-  std::unique_ptr<SceneSamples> samples_;               // the last sampled scene
   std::vector<uint8_t> stampRow_;
 };
 
@@ -648,12 +671,8 @@ PreparedScene *TestPatternGenerator::find(const FrameRequest &req, Layout layout
       return prepared_.front().get();
     }
   }
-  if (!samples_ || !(samples_->key == key.scene)) {
-    if (!samples_) samples_ = std::make_unique<SceneSamples>();
-    sampleScene(key.scene, samples_.get());
-  }
   auto ps = std::make_unique<PreparedScene>();
-  prepare(req, key, layout, bytesPerPixel, *samples_, ps.get());
+  prepare(req, key, layout, bytesPerPixel, ps.get());
   prepared_.push_front(std::move(ps));
   // Keep at most kMaxPrepared scenes and kMaxPreparedBytes, but always the new one.
   size_t total = 0;
