@@ -1,0 +1,24 @@
+// camera_device.cpp - one opened camera.
+#include "camera_device.h"
+
+namespace vexo_sim {
+
+CameraDevice::CameraDevice(VEXO_HCAM handle, const CameraModel &model, CameraLock lock,
+                           const VexoWindow *openWindow, EventHub *events)
+    : handle_(handle),
+      deviceId_(model.deviceId),
+      openWindow_(openWindow),
+      lock_(std::move(lock)),
+      camera_(model),
+      capture_([this] { return withCamera([](SimulatedCamera &c) { return c.frameSetup(); }); },
+               [events, handle](int32_t event) {
+                 events->signal(handle, event);
+                 events->post(handle, event);  // message 0 and 3 use the event numbers
+               },
+               makeTestPatternGenerator()) {}
+
+CameraDevice::~CameraDevice() {
+  capture_.shutdown();
+}
+
+}  // namespace vexo_sim

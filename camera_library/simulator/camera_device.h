@@ -1,0 +1,61 @@
+// camera_device.h - one camera opened by this process: its settings and
+// rules, its capture engine, its in-use lock and its error-report switch.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "capture_engine.h"
+#include "event_hub.h"
+#include "shared_state.h"
+#include "simulated_camera.h"
+
+namespace vexo_sim {
+
+class CameraDevice {
+ public:
+  CameraDevice(VEXO_HCAM handle, const CameraModel &model, CameraLock lock,
+               const VexoWindow *openWindow, EventHub *events);
+  ~CameraDevice();  // stops capture and frees the camera for others
+  CameraDevice(const CameraDevice &) = delete;
+  CameraDevice &operator=(const CameraDevice &) = delete;
+
+  VEXO_HCAM handle() const { return handle_; }
+  uint32_t deviceId() const { return deviceId_; }
+  const VexoWindow *openWindow() const { return openWindow_; }
+
+  // Runs f(SimulatedCamera &) with the settings mutex held and returns its
+  // result. f must not call into capture().
+  template <typename F>
+  auto withCamera(F f) {
+    std::lock_guard<std::mutex> lock(settingsMutex_);
+    return f(camera_);
+  }
+
+  // The same for a change of settings; afterwards the capture engine is
+  // told to look at them again.
+  template <typename F>
+  auto changeCamera(F f) {
+    auto result = withCamera(f);
+    capture_.wake();
+    return result;
+  }
+
+  CaptureEngine &capture() { return capture_; }
+
+  std::atomic<bool> errorReport{false};
+
+ private:
+  const VEXO_HCAM handle_;
+  const uint32_t deviceId_;
+  const VexoWindow *const openWindow_;  // borrowed; kept for the caller's sake only
+  CameraLock lock_;
+  // Guards camera_. Taken inside the capture engine's mutex (the producer
+  // reads the frame setup), never the other way round.
+  std::mutex settingsMutex_;
+  SimulatedCamera camera_;
+  CaptureEngine capture_;  // declared last: its thread uses camera_
+};
+
+}  // namespace vexo_sim

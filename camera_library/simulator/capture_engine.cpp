@@ -1,0 +1,474 @@
+// capture_engine.cpp - image memories, capture queue and the producer thread
+// of one opened camera.
+#include "capture_engine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "color_layout.h"
+
+namespace vexo_sim {
+
+namespace {
+
+constexpr int32_t kMaxMemorySide = 16384;
+constexpr size_t kMaxMemoryBytes = size_t{1} << 29;  // 512 MiB per image memory
+// How long cl_capture_frame(VEXO_WAIT) and cl_start_live(VEXO_WAIT) wait at
+// least for their frame; a hardware-triggered capture waits this long for
+// the trigger.
+constexpr double kMinimumCaptureWaitMs = 4000.0;
+
+bool isTriggerMode(int32_t mode) {
+  return mode != VEXO_TRIGGER_OFF;
+}
+
+std::chrono::steady_clock::duration milliseconds(double ms) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double, std::milli>(ms));
+}
+
+}  // namespace
+
+CaptureEngine::CaptureEngine(SetupSource setupSource, FrameListener listener,
+                             std::unique_ptr<FrameGenerator> generator)
+    : setupSource_(std::move(setupSource)),
+      listener_(std::move(listener)),
+      generator_(std::move(generator)) {
+  producer_ = std::thread([this] { produceLoop(); });
+}
+
+CaptureEngine::~CaptureEngine() {
+  shutdown();
+}
+
+void CaptureEngine::shutdown() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    live_ = false;
+    scheduledFrames_.clear();
+  }
+  changed_.notify_all();
+  if (producer_.joinable() && producer_.get_id() != std::this_thread::get_id()) producer_.join();
+}
+
+// ---------------------------------------------------------------------------
+// Image memories
+
+ImageMemory *CaptureEngine::findLocked(int32_t id) {
+  auto it = memories_.find(id);
+  return it == memories_.end() ? nullptr : it->second.get();
+}
+
+void CaptureEngine::waitWhileWritingLocked(std::unique_lock<std::mutex> &lock,
+                                           const ImageMemory *memory) {
+  changed_.wait(lock, [memory] { return !memory->writing; });
+}
+
+int32_t CaptureEngine::allocate(int32_t width, int32_t height, int32_t bitsPerPixel, char **address,
+                                int32_t *id) {
+  if (!address || !id) return VEXO_NULL_POINTER;
+  if (width <= 0 || height <= 0 || width > kMaxMemorySide || height > kMaxMemorySide)
+    return VEXO_INVALID_PARAMETER;
+  if (bitsPerPixel != 8 && bitsPerPixel != 15 && bitsPerPixel != 16 && bitsPerPixel != 24 &&
+      bitsPerPixel != 32)
+    return VEXO_INVALID_PARAMETER;
+  auto memory = std::make_unique<ImageMemory>();
+  memory->width = width;
+  memory->height = height;
+  memory->bitsPerPixel = bitsPerPixel;
+  memory->pitch = imageMemoryPitch(width, bitsPerPixel);
+  const size_t bytes = static_cast<size_t>(memory->pitch) * static_cast<size_t>(height);
+  if (bytes > kMaxMemoryBytes) return VEXO_OUT_OF_MEMORY;
+  memory->pixels.reset(new (std::nothrow) uint8_t[bytes]());
+  if (!memory->pixels) return VEXO_OUT_OF_MEMORY;
+  memory->layoutMode = defaultColorModeForDepth(bitsPerPixel);
+
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stopping_) return VEXO_INVALID_HANDLE;
+  memory->id = nextMemoryId_++;
+  *address = memory->address();
+  *id = memory->id;
+  memories_[memory->id] = std::move(memory);
+  return VEXO_SUCCESS;
+}
+
+int32_t CaptureEngine::release(char *address, int32_t id) {
+  std::unique_ptr<ImageMemory> doomed;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ImageMemory *memory = findLocked(id);
+    if (!memory || !memory->matches(address)) return VEXO_INVALID_MEMORY_POINTER;
+    waitWhileWritingLocked(lock, memory);
+    if (activeId_ == id) activeId_ = 0;
+    sequence_.erase(std::remove(sequence_.begin(), sequence_.end(), id), sequence_.end());
+    readyQueue_.erase(std::remove(readyQueue_.begin(), readyQueue_.end(), id), readyQueue_.end());
+    if (sequence_.empty()) queueMode_ = false;
+    doomed = std::move(memories_[id]);
+    memories_.erase(id);
+  }
+  changed_.notify_all();
+  return VEXO_SUCCESS;
+}
+
+int32_t CaptureEngine::activate(char *address, int32_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImageMemory *memory = findLocked(id);
+  if (!memory || !memory->matches(address)) return VEXO_INVALID_MEMORY_POINTER;
+  activeId_ = id;
+  changed_.notify_all();
+  return VEXO_SUCCESS;
+}
+
+int32_t CaptureEngine::inquire(char *address, int32_t id, int32_t *width, int32_t *height,
+                               int32_t *bitsPerPixel, int32_t *pitch) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImageMemory *memory = findLocked(id);
+  if (!memory || !memory->matches(address)) return VEXO_INVALID_MEMORY_POINTER;
+  if (width) *width = memory->width;
+  if (height) *height = memory->height;
+  if (bitsPerPixel) *bitsPerPixel = memory->bitsPerPixel;
+  if (pitch) *pitch = memory->pitch;
+  return VEXO_SUCCESS;
+}
+
+int32_t CaptureEngine::activeMemory(void **address, int32_t *pitch) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImageMemory *memory = findLocked(activeId_);
+  if (!memory) {
+    if (address) *address = nullptr;
+    return VEXO_NO_ACTIVE_IMG_MEM;
+  }
+  if (address) *address = memory->address();
+  if (pitch) *pitch = memory->pitch;
+  return VEXO_SUCCESS;
+}
+
+int32_t CaptureEngine::imageInfo(int32_t id, VexoImageInfo *info) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ImageMemory *memory = findLocked(id);
+  if (!memory) return VEXO_INVALID_MEMORY_POINTER;
+  if (!memory->hasFrame) return VEXO_IMAGE_NOT_PRESENT;
+  *info = memory->info;
+  return VEXO_SUCCESS;
+}
+
+int32_t CaptureEngine::convertForDrawing(int32_t id, int32_t currentColorMode,
+                                         std::vector<uint8_t> *bgrx, int32_t *width,
+                                         int32_t *height) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ImageMemory *memory = findLocked(id == 0 ? activeId_ : id);
+  if (!memory) return id == 0 ? VEXO_NO_ACTIVE_IMG_MEM : VEXO_INVALID_MEMORY_POINTER;
+  waitWhileWritingLocked(lock, memory);
+  // What the bytes mean: the mode of the last frame written into the memory;
+  // for a memory that never got a frame (filled by the caller), the current
+  // mode when its depth fits, else the usual mode of that depth.
+  int32_t mode = memory->layoutMode;
+  if (!memory->hasFrame)
+    mode = colorModeBitsPerPixel(currentColorMode) == memory->bitsPerPixel
+               ? currentColorMode
+               : defaultColorModeForDepth(memory->bitsPerPixel);
+  bgrx->resize(static_cast<size_t>(memory->width) * memory->height * 4);
+  convertToBgrx(memory->pixels.get(), memory->width, memory->height, memory->pitch, mode,
+                bgrx->data());
+  *width = memory->width;
+  *height = memory->height;
+  return VEXO_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Capture queue
+
+int32_t CaptureEngine::addBuffer(char *address, int32_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImageMemory *memory = findLocked(id);
+  if (!memory || !memory->matches(address)) return VEXO_INVALID_MEMORY_POINTER;
+  if (memory->inSequence) return VEXO_CANT_ADD_TO_SEQUENCE;
+  memory->inSequence = true;
+  memory->locked = false;
+  sequence_.push_back(id);
+  changed_.notify_all();
+  return VEXO_SUCCESS;
+}
+
+int32_t CaptureEngine::clearBuffers() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (int32_t id : sequence_) {
+    ImageMemory *memory = findLocked(id);
+    waitWhileWritingLocked(lock, memory);
+    memory->inSequence = false;
+    memory->locked = false;
+  }
+  sequence_.clear();
+  readyQueue_.clear();
+  nextSequenceIndex_ = 0;
+  queueMode_ = false;
+  changed_.notify_all();
+  return VEXO_SUCCESS;
+}
+
+int32_t CaptureEngine::initQueue(int32_t mode) {
+  if (mode != 0) return VEXO_INVALID_PARAMETER;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (sequence_.empty()) return VEXO_SEQUENCE_LIST_EMPTY;
+  queueMode_ = true;
+  readyQueue_.clear();
+  changed_.notify_all();
+  return VEXO_SUCCESS;
+}
+
+int32_t CaptureEngine::waitForNextImage(uint32_t timeoutMs, char **address, int32_t *id) {
+  if (!address || !id) return VEXO_NULL_POINTER;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!queueMode_) return VEXO_INVALID_MODE;
+  const bool ready = changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+    return stopping_ || !queueMode_ || !readyQueue_.empty();
+  });
+  if (stopping_) return VEXO_INVALID_HANDLE;
+  if (!ready || readyQueue_.empty()) return VEXO_TIMED_OUT;
+  const int32_t filled = readyQueue_.front();
+  readyQueue_.pop_front();
+  *id = filled;
+  *address = findLocked(filled)->address();
+  return VEXO_SUCCESS;
+}
+
+int32_t CaptureEngine::unlockBuffer(int32_t id, char *address) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImageMemory *memory = findLocked(id);
+  if (!memory || !memory->matches(address)) return VEXO_INVALID_MEMORY_POINTER;
+  memory->locked = false;
+  readyQueue_.erase(std::remove(readyQueue_.begin(), readyQueue_.end(), id), readyQueue_.end());
+  changed_.notify_all();
+  return VEXO_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Capture
+
+bool CaptureEngine::hasDestinationLocked() const {
+  return !sequence_.empty() || memories_.count(activeId_) != 0;
+}
+
+int32_t CaptureEngine::startLive(int32_t wait) {
+  if (wait != VEXO_DONT_WAIT && wait != VEXO_WAIT) return VEXO_INVALID_PARAMETER;
+  const FrameSetup setup = [this] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return setupSource_();
+  }();
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (stopping_) return VEXO_INVALID_HANDLE;
+  if (!present_) return VEXO_IO_REQUEST_FAILED;
+  if (!hasDestinationLocked()) return VEXO_NO_ACTIVE_IMG_MEM;
+  if (!live_) {
+    live_ = true;
+    nextFreeRunFrame_ = Clock::now() + milliseconds(setup.exposureMs);
+    changed_.notify_all();
+  }
+  if (wait == VEXO_WAIT && !isTriggerMode(setup.triggerMode)) {
+    const uint64_t before = framesDelivered_;
+    const double waitMs = std::max(kMinimumCaptureWaitMs, 3.0 * setup.framePeriodMs);
+    if (!changed_.wait_for(lock, milliseconds(waitMs),
+                           [&] { return stopping_ || framesDelivered_ > before; }))
+      return VEXO_TIMED_OUT;
+  }
+  return VEXO_SUCCESS;
+}
+
+int32_t CaptureEngine::stopLive() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  live_ = false;
+  scheduledFrames_.clear();
+  armedHardwareCaptures_ = 0;
+  changed_.notify_all();
+  return VEXO_SUCCESS;
+}
+
+bool CaptureEngine::isLive() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return live_;
+}
+
+int32_t CaptureEngine::captureFrame(int32_t wait) {
+  if (wait != VEXO_DONT_WAIT && wait != VEXO_WAIT) return VEXO_INVALID_PARAMETER;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (stopping_) return VEXO_INVALID_HANDLE;
+  if (!present_) return VEXO_IO_REQUEST_FAILED;
+  if (!hasDestinationLocked()) return VEXO_NO_ACTIVE_IMG_MEM;
+  const FrameSetup setup = setupSource_();
+  // A single capture ends live capture, as on the camera.
+  live_ = false;
+  scheduledFrames_.clear();
+  if (setup.triggerMode == VEXO_TRIGGER_OFF || setup.triggerMode == VEXO_TRIGGER_SOFTWARE) {
+    scheduledFrames_.push_back(Clock::now() + milliseconds(setup.exposureMs));
+  } else {
+    ++armedHardwareCaptures_;  // the frame comes with the next trigger
+  }
+  changed_.notify_all();
+  if (wait != VEXO_WAIT) return VEXO_SUCCESS;
+
+  const uint64_t before = framesDelivered_;
+  const double waitMs = std::max(kMinimumCaptureWaitMs, 3.0 * setup.framePeriodMs);
+  const bool done = changed_.wait_for(lock, milliseconds(waitMs), [&] {
+    return stopping_ || !present_ || framesDelivered_ > before;
+  });
+  if (stopping_) return VEXO_INVALID_HANDLE;
+  if (!done) {
+    armedHardwareCaptures_ = 0;
+    scheduledFrames_.clear();
+    return VEXO_TIMED_OUT;
+  }
+  if (!present_) return VEXO_IO_REQUEST_FAILED;
+  return lastFrameLost_ ? VEXO_TRANSFER_ERROR : VEXO_SUCCESS;
+}
+
+int32_t CaptureEngine::forceTrigger() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stopping_) return VEXO_INVALID_HANDLE;
+  if (!present_) return VEXO_IO_REQUEST_FAILED;
+  const FrameSetup setup = setupSource_();
+  if (!isTriggerMode(setup.triggerMode)) return VEXO_TRIGGER_NOT_ACTIVATED;
+  if (armedHardwareCaptures_ > 0) {
+    --armedHardwareCaptures_;
+  } else if (!live_) {
+    return VEXO_NO_SUCCESS;  // nothing waits for a trigger
+  }
+  scheduledFrames_.push_back(Clock::now() + milliseconds(setup.exposureMs));
+  changed_.notify_all();
+  return VEXO_SUCCESS;
+}
+
+void CaptureEngine::wake() {
+  { std::lock_guard<std::mutex> lock(mutex_); }
+  changed_.notify_all();
+}
+
+void CaptureEngine::setPresent(bool present) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    present_ = present;
+    if (!present) {
+      scheduledFrames_.clear();
+      armedHardwareCaptures_ = 0;
+    } else {
+      nextFreeRunFrame_ = Clock::now();
+    }
+  }
+  changed_.notify_all();
+}
+
+void CaptureEngine::injectTransferError() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  transferErrorPending_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// The producer
+
+ImageMemory *CaptureEngine::destinationLocked() {
+  if (!sequence_.empty()) {
+    // The next buffer of the sequence that is not locked, in ring order.
+    for (size_t tried = 0; tried < sequence_.size(); ++tried) {
+      const size_t index = (nextSequenceIndex_ + tried) % sequence_.size();
+      ImageMemory *memory = findLocked(sequence_[index]);
+      if (memory && !memory->locked) {
+        nextSequenceIndex_ = (index + 1) % sequence_.size();
+        return memory;
+      }
+    }
+    return nullptr;  // every buffer is locked: the frame is lost
+  }
+  return findLocked(activeId_);
+}
+
+void CaptureEngine::produceFrameLocked(std::unique_lock<std::mutex> &lock,
+                                       const FrameSetup &setup) {
+  ImageMemory *memory = destinationLocked();
+  const uint64_t number = ++frameNumber_;
+  int32_t event = VEXO_EVENT_FRAME;
+  if (transferErrorPending_) {
+    transferErrorPending_ = false;
+    event = VEXO_EVENT_TRANSFER_FAILED;
+  } else if (memory) {
+    FrameRequest request = setup.request;
+    request.frameNumber = number;
+    request.pitch = memory->pitch;
+    // A memory smaller than the image gets the part that fits.
+    const int32_t bytesPerPixel = (request.bitsPerPixel + 7) / 8;
+    request.width = std::min(request.width, memory->pitch / std::max(1, bytesPerPixel));
+    request.height = std::min(request.height, memory->height);
+    memory->writing = true;
+    lock.unlock();
+    generator_->render(request, memory->pixels.get());
+    lock.lock();
+    memory->writing = false;
+    memory->hasFrame = true;
+    memory->layoutMode = request.colorMode;
+    VexoImageInfo &info = memory->info;
+    info = VexoImageInfo{};
+    info.frame_number = number;
+    info.timestamp_us = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - openedAt_).count());
+    info.width = request.width;
+    info.height = request.height;
+    info.color_mode = request.colorMode;
+    info.bits_per_pixel = request.bitsPerPixel;
+    info.exposure_ms = setup.exposureMs;
+    for (int i = 0; i < kGainCount; ++i) info.gain[i] = setup.gain[i];
+    info.aoi_x = setup.aoiX;
+    info.aoi_y = setup.aoiY;
+    info.trigger_mode = setup.triggerMode;
+    info.sequencer_set = static_cast<uint8_t>(request.sequencerSet);
+    if (queueMode_ && memory->inSequence) {
+      memory->locked = true;
+      readyQueue_.push_back(memory->id);
+    }
+  } else {
+    return;  // no free buffer: the frame is dropped without notice
+  }
+  ++framesDelivered_;
+  lastFrameLost_ = event == VEXO_EVENT_TRANSFER_FAILED;
+  changed_.notify_all();
+  lock.unlock();
+  listener_(event);
+  lock.lock();
+}
+
+void CaptureEngine::produceLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_) {
+    const FrameSetup setup = setupSource_();
+    const bool freeRun = live_ && present_ && setup.triggerMode == VEXO_TRIGGER_OFF;
+    Clock::time_point due = Clock::time_point::max();
+    bool fromSchedule = false;
+    if (present_ && !scheduledFrames_.empty()) {
+      due = scheduledFrames_.front();
+      fromSchedule = true;
+    }
+    if (freeRun && nextFreeRunFrame_ < due) {
+      due = nextFreeRunFrame_;
+      fromSchedule = false;
+    }
+    if (due == Clock::time_point::max()) {
+      changed_.wait(lock);
+      continue;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now < due) {
+      // Woken early by any change; the loop then looks again.
+      changed_.wait_until(lock, due);
+      continue;
+    }
+    if (fromSchedule) {
+      scheduledFrames_.pop_front();
+    } else {
+      // The next free-run frame one period after this one; a late producer
+      // does not try to catch up.
+      nextFreeRunFrame_ = std::max(due + milliseconds(setup.framePeriodMs), now);
+    }
+    produceFrameLocked(lock, setup);
+  }
+}
+
+}  // namespace vexo_sim

@@ -1,0 +1,125 @@
+// capture_engine.h - the image memories of one opened camera and the
+// producer thread that fills them: live capture in free run at the frame
+// rate, one frame per trigger in the trigger modes, single captures, the
+// capture queue (cl_add_buffer ... cl_unlock_buffer).
+//
+// Every public function may be called from any thread. The producer asks
+// the camera for its FrameSetup once per frame (through the setup source,
+// called with the engine's mutex held: the source must not call back into
+// the engine) and paints with the FrameGenerator outside the mutex. The
+// frame listener is called without the engine's mutex held.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "frame_generator.h"
+#include "image_memory.h"
+#include "simulated_camera.h"
+
+namespace vexo_sim {
+
+class CaptureEngine {
+ public:
+  using SetupSource = std::function<FrameSetup()>;
+  // Told VEXO_EVENT_FRAME after a frame was stored, VEXO_EVENT_TRANSFER_FAILED
+  // after a frame was lost to a transfer error.
+  using FrameListener = std::function<void(int32_t event)>;
+
+  CaptureEngine(SetupSource setupSource, FrameListener listener,
+                std::unique_ptr<FrameGenerator> generator);
+  ~CaptureEngine();
+  CaptureEngine(const CaptureEngine &) = delete;
+  CaptureEngine &operator=(const CaptureEngine &) = delete;
+
+  // Stops the producer and wakes every waiting caller; later calls fail with
+  // VEXO_INVALID_HANDLE. Called when the camera closes.
+  void shutdown();
+
+  // Image memories.
+  int32_t allocate(int32_t width, int32_t height, int32_t bitsPerPixel, char **address,
+                   int32_t *id);
+  int32_t release(char *address, int32_t id);
+  int32_t activate(char *address, int32_t id);
+  int32_t inquire(char *address, int32_t id, int32_t *width, int32_t *height, int32_t *bitsPerPixel,
+                  int32_t *pitch);
+  int32_t activeMemory(void **address, int32_t *pitch);
+  int32_t imageInfo(int32_t id, VexoImageInfo *info);
+  // Converts memory `id` (0 = the active one) to 32-bit pixels for drawing.
+  int32_t convertForDrawing(int32_t id, int32_t currentColorMode, std::vector<uint8_t> *bgrx,
+                            int32_t *width, int32_t *height);
+
+  // The capture queue.
+  int32_t addBuffer(char *address, int32_t id);
+  int32_t clearBuffers();
+  int32_t initQueue(int32_t mode);
+  int32_t waitForNextImage(uint32_t timeoutMs, char **address, int32_t *id);
+  int32_t unlockBuffer(int32_t id, char *address);
+
+  // Capture.
+  int32_t startLive(int32_t wait);
+  int32_t stopLive();
+  bool isLive() const;
+  int32_t captureFrame(int32_t wait);
+  int32_t forceTrigger();
+
+  // The camera's settings changed: the producer looks at them again (a new
+  // trigger mode or frame rate takes effect at once).
+  void wake();
+
+  // The camera was pulled out (false) or put back (true).
+  void setPresent(bool present);
+  // The next frame is lost and reported as a transfer failure.
+  void injectTransferError();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void produceLoop();
+  // Under mutex_: the memory the next frame goes to, or null.
+  ImageMemory *destinationLocked();
+  ImageMemory *findLocked(int32_t id);
+  bool hasDestinationLocked() const;
+  void waitWhileWritingLocked(std::unique_lock<std::mutex> &lock, const ImageMemory *memory);
+  // Under mutex_: produce one frame; unlocks around the painting.
+  void produceFrameLocked(std::unique_lock<std::mutex> &lock, const FrameSetup &setup);
+
+  SetupSource setupSource_;
+  FrameListener listener_;
+  std::unique_ptr<FrameGenerator> generator_;  // used by the producer thread only
+  const Clock::time_point openedAt_ = Clock::now();
+
+  // Guards everything below; changed_ is notified on every change that a
+  // waiter or the producer may be waiting for.
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<int32_t, std::unique_ptr<ImageMemory>> memories_;
+  int32_t nextMemoryId_ = 1;
+  int32_t activeId_ = 0;
+  std::vector<int32_t> sequence_;  // ids added with cl_add_buffer, in order
+  size_t nextSequenceIndex_ = 0;
+  bool queueMode_ = false;
+  std::deque<int32_t> readyQueue_;  // filled and locked, oldest first
+  bool live_ = false;
+  bool present_ = true;
+  bool stopping_ = false;
+  bool transferErrorPending_ = false;
+  Clock::time_point nextFreeRunFrame_;
+  std::deque<Clock::time_point> scheduledFrames_;  // triggered or single frames
+  int32_t armedHardwareCaptures_ = 0;              // single captures waiting for a trigger
+  uint64_t frameNumber_ = 0;
+  uint64_t framesDelivered_ = 0;  // frames stored (or lost) so far
+  bool lastFrameLost_ = false;    // the last delivered frame was a transfer failure
+
+  std::thread producer_;
+};
+
+}  // namespace vexo_sim
