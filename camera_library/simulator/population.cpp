@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -160,36 +160,35 @@ std::string unquote(const std::string &s) {
   return t;
 }
 
-// Parses a whole decimal or 0x-prefixed hexadecimal integer.
+// Parses a whole decimal or 0x-prefixed hexadecimal integer. std::from_chars
+// does not depend on the process locale (a Qt program sets it from the
+// environment).
 bool parseInteger(const std::string &text, long long minValue, long long maxValue, long long *out) {
-  std::string t = trim(text);
-  if (t.empty()) return false;
+  const std::string t = trim(text);
+  const char *begin = t.data(), *end = t.data() + t.size();
   int base = 10;
-  const char *begin = t.c_str();
   if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
     base = 16;
     begin += 2;
+    if (*begin == '-') return false;
   }
-  if (*begin == '+' || (base == 16 && *begin == '-') ||
-      std::isspace(static_cast<unsigned char>(*begin)))
-    return false;
-  errno = 0;
-  char *end = nullptr;
-  long long v = std::strtoll(begin, &end, base);
-  if (errno != 0 || end == begin || *end != '\0') return false;
+  if (begin == end) return false;
+  long long v = 0;
+  const std::from_chars_result r = std::from_chars(begin, end, v, base);
+  if (r.ec != std::errc() || r.ptr != end) return false;
   if (v < minValue || v > maxValue) return false;
   *out = v;
   return true;
 }
 
 bool parseDouble(const std::string &text, double minValue, double maxValue, double *out) {
-  std::string t = trim(text);
+  const std::string t = trim(text);
   if (t.empty()) return false;
-  errno = 0;
-  char *end = nullptr;
-  double v = std::strtod(t.c_str(), &end);
-  if (errno != 0 || end == t.c_str() || *end != '\0') return false;
-  if (!(v >= minValue && v <= maxValue)) return false;  // also rejects NaN
+  double v = 0;
+  const std::from_chars_result r =
+      std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+  if (!(v >= minValue && v <= maxValue)) return false;
   *out = v;
   return true;
 }

@@ -521,8 +521,8 @@ struct PreparedScene {
   PairColor stampInk{}, stampPaper{};
 
   size_t bytes() const {
-    size_t n = staticRows.size() + bandRows_.size();
-    for (const Patch &p : patches) n += p.bytes.size();
+    size_t n = staticRows.capacity() + bandRows_.capacity();
+    for (const Patch &p : patches) n += p.bytes.capacity();
     return n;
   }
 };
@@ -585,8 +585,9 @@ void prepare(const FrameRequest &req, const PreparedKey &key, Layout layout, int
   luts.b = makeLut(bright * factorOf(key.blue));
   luts.grey = makeLut(bright);
 
-  ps->staticRows.assign(ps->rowBytes * req.height, 0);
-  ps->bandRows_.assign(ps->bandRowBytes * ps->bandRows, 0);
+  // Every byte is painted below (the static rows of band rows stay unused).
+  ps->staticRows.resize(ps->rowBytes * req.height);
+  ps->bandRows_.resize(ps->bandRowBytes * ps->bandRows);
   std::vector<uint16_t> rgb(size_t(bandWidth) * 3);
   for (int y = 0; y < req.height; ++y) {
     if (y >= ps->bandFirstRow && y < ps->bandFirstRow + ps->bandRows) {
@@ -671,7 +672,15 @@ PreparedScene *TestPatternGenerator::find(const FrameRequest &req, Layout layout
       return prepared_.front().get();
     }
   }
-  auto ps = std::make_unique<PreparedScene>();
+  // A full cache hands its least recently used scene over for reuse, so
+  // that its memory (already mapped) is painted again instead of new memory.
+  std::unique_ptr<PreparedScene> ps;
+  if (prepared_.size() >= kMaxPrepared) {
+    ps = std::move(prepared_.back());
+    prepared_.pop_back();
+  } else {
+    ps = std::make_unique<PreparedScene>();
+  }
   prepare(req, key, layout, bytesPerPixel, ps.get());
   prepared_.push_front(std::move(ps));
   // Keep at most kMaxPrepared scenes and kMaxPreparedBytes, but always the new one.
@@ -694,8 +703,8 @@ void TestPatternGenerator::render(const FrameRequest &req, uint8_t *dst) {
   if (!dst || req.width <= 0 || req.height <= 0 || req.sensorWidth <= 0 || req.sensorHeight <= 0 ||
       req.factorX <= 0 || req.factorY <= 0 || req.pitch <= 0 ||
       int64_t(req.width) * req.height > kMaxPixels || req.sensorWidth > 65536 ||
-      req.sensorHeight > 65536 || req.width > 65536 || req.height > 65536 ||
-      std::abs(req.aoiX) > 65536 || std::abs(req.aoiY) > 65536 || req.factorX > 64 ||
+      req.sensorHeight > 65536 || req.width > 65536 || req.height > 65536 || req.aoiX < -65536 ||
+      req.aoiX > 65536 || req.aoiY < -65536 || req.aoiY > 65536 || req.factorX > 64 ||
       req.factorY > 64) {
     return;
   }

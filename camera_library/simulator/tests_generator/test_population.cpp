@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -220,6 +221,24 @@ TEST(PopulationFile, EveryKeyReachesItsField) {
   EXPECT_TRUE(c.needsStarterFirmware);
   EXPECT_EQ(c.firmwareUploadMs, 12500);
   EXPECT_DOUBLE_EQ(c.minExposureMs, 0.25);
+}
+
+// Qt programs set the C locale from the environment; numbers in the file
+// are read the same way whatever it says about decimal points.
+TEST(PopulationFile, NumbersDoNotDependOnTheLocale) {
+  const char *commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  bool switched = false;
+  for (const char *name : commaLocales) switched = switched || std::setlocale(LC_NUMERIC, name);
+  if (!switched) GTEST_SKIP() << "no locale with a decimal comma installed";
+  TempFile file(
+      "[camera.a]\nmodel=M\nserial=S\ndevice_id=1\nwidth=8\nheight=8\nmin_exposure_ms=0.25\n");
+  std::vector<CameraModel> cameras;
+  std::string error;
+  const bool ok = loadPopulationFile(file.path(), &cameras, &error);
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  ASSERT_TRUE(ok) << error;
+  EXPECT_DOUBLE_EQ(cameras[0].minExposureMs, 0.25);
 }
 
 TEST(PopulationFile, AcceptsAByteOrderMark) {

@@ -589,6 +589,8 @@ TEST(TestPattern, ReusedScenesMatchFreshOnes) {
       r.sequencerSet = set;
       r.brightness = (set & 1) ? 0.5 : 1.5;
       r.aoiX = (set % 3) * 2;
+      r.width = 160 - (set % 4) * 6;  // scenes of other sizes reuse evicted memory
+      r.pitch = r.width * 2;
       r.frameNumber = uint64_t(round) * 10 + set;
       ASSERT_EQ(render(*g, r).bytes, renderFresh(r).bytes) << "round " << round << " set " << set;
     }
