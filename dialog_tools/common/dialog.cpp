@@ -162,6 +162,9 @@ QWidget *Dialog::buildControl(const ControlTemplate &control) {
     case ControlKind::PushButton:
     case ControlKind::DefaultPushButton: {
       auto *push = new QPushButton(text, this);
+      // Enter is handled by the dialog (keyPressEvent), not by Qt's
+      // auto-default buttons, which would make the first button the default.
+      push->setAutoDefault(false);
       if (control.kind == ControlKind::DefaultPushButton) push->setDefault(true);
       button = push;
       break;
@@ -181,6 +184,7 @@ QWidget *Dialog::buildControl(const ControlTemplate &control) {
     case ControlKind::Label: {
       auto *label = new QLabel((style & kStyleNoPrefix) ? text : withoutPrefix(text), this);
       label->setTextFormat(Qt::PlainText);
+      label->setAttribute(Qt::WA_TransparentForMouseEvents);
       label->setAlignment((textAlignment(style) & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
       widget = label;
       break;
@@ -206,6 +210,8 @@ QWidget *Dialog::buildControl(const ControlTemplate &control) {
     case ControlKind::BlackFrame: {
       auto *picture = new PictureControl(this);
       picture->setMessageTarget(this);
+      // Static controls take no mouse input: the dialog gets it.
+      picture->setAttribute(Qt::WA_TransparentForMouseEvents);
       applyPictureFrame(picture, style);
       if (control.kind == ControlKind::Bitmap) {
         picture->setBitmap(loadBitmap(text.toInt()));
@@ -415,6 +421,14 @@ void Dialog::paintEvent(QPaintEvent *event) {
 void Dialog::keyPressEvent(QKeyEvent *event) {
   const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
   if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    // A push button with the focus takes Enter, then the default button, and
+    // without one the dialog's OK command.
+    if (auto *focused = qobject_cast<QPushButton *>(focusWidget())) {
+      if (focused->isEnabled() && focused->isVisible()) {
+        focused->click();
+        return;
+      }
+    }
     for (QPushButton *button : findChildren<QPushButton *>()) {
       if (button->isDefault() && button->isVisible()) {
         if (button->isEnabled()) button->click();
