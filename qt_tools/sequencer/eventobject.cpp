@@ -46,6 +46,26 @@ EventObject::WaitResult EventObject::wait(int timeoutMs) {
   return WaitResult::Signalled;
 }
 
+EventObject::WaitResult EventObject::wait(int timeoutMs, EventObject &interrupt) {
+  if (m_fd < 0 || interrupt.m_fd < 0) return WaitResult::Failed;
+  pollfd entries[2] = {{m_fd, POLLIN, 0}, {interrupt.m_fd, POLLIN, 0}};
+  int ready;
+  do {
+    ready = ::poll(entries, 2, timeoutMs);
+  } while (ready < 0 && errno == EINTR);
+  if (ready == 0) return WaitResult::TimedOut;
+  if (ready < 0) return WaitResult::Failed;
+  if (entries[0].revents & POLLIN) {
+    reset();
+    return WaitResult::Signalled;
+  }
+  if (entries[1].revents & POLLIN) {
+    interrupt.reset();
+    return WaitResult::Interrupted;
+  }
+  return WaitResult::Failed;
+}
+
 int EventObject::waitAny(EventObject &first, EventObject &second) {
   if (first.m_fd < 0 || second.m_fd < 0) return -1;
   pollfd entries[2] = {{first.m_fd, POLLIN, 0}, {second.m_fd, POLLIN, 0}};

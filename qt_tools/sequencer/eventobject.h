@@ -10,7 +10,7 @@
 
 class EventObject {
  public:
-  enum class WaitResult { Signalled, TimedOut, Failed };
+  enum class WaitResult { Signalled, TimedOut, Failed, Interrupted };
 
   // Creates a non-signalled event; isValid() is false when the system
   // refused one.
@@ -29,6 +29,9 @@ class EventObject {
   // Waits up to timeoutMs for the event (a negative timeout waits without a
   // limit) and resets it when it was signalled.
   WaitResult wait(int timeoutMs);
+  // The same, but also ends early (Interrupted, interrupt reset) when
+  // `interrupt` is signalled; this event wins when both are.
+  WaitResult wait(int timeoutMs, EventObject &interrupt);
 
   // Waits without a time limit until `first` or `second` is signalled and
   // resets the one reported: returns 0 for first, 1 for second, -1 for a

@@ -241,6 +241,7 @@ quint32 VexoCamera::waitTimeoutMs(double fps) {
 
 void VexoCamera::setFrameClock(FrameClockSource source) {
   m_frameTimer.setSource(source);
+  if (m_frameTimer.isValid()) m_frameTimer.start();  // a start on the old clock means nothing now
 }
 
 QSharedPointer<QImage> VexoCamera::waitForNextImage() {

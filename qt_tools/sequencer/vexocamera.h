@@ -99,6 +99,9 @@ class VexoCamera : public QObject {
   std::map<int, char *> allocImageBuffers();
   void freeImageBuffers(std::map<int, char *> &buffers);
   void reallocImageBuffers();
+  // The ring as it stands: buffer id -> address (null once freed). GUI
+  // thread only; the addresses belong to the library.
+  const std::map<int, char *> &imageBuffers() const { return m_imageBuffers; }
 
   // Camera configuration file (written and read by the library).
   void parameterSetSave(const QString &path);

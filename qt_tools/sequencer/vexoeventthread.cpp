@@ -11,4 +11,5 @@ void VexoEventThread::start(QThread::Priority priority) {
 
 void VexoEventThread::stop() {
   m_stop.exchange(true);
+  wakeLoop();
 }

@@ -33,6 +33,9 @@ class VexoEventThread : public QThread {
 
  protected:
   bool stopRequested() const { return m_stop.load(); }
+  // Called by stop() after the flag is set, so that a loop blocked in a wait
+  // can notice the request at once instead of at the end of its wait.
+  virtual void wakeLoop() {}
 
  private:
   const int m_cameraHandle;

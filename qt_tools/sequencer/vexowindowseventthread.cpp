@@ -35,7 +35,7 @@ VexoWindowsEventThread::~VexoWindowsEventThread() {
 
 void VexoWindowsEventThread::run() {
   while (!stopRequested()) {
-    switch (m_eventObject.wait(m_waitTimeoutMs)) {
+    switch (m_eventObject.wait(m_waitTimeoutMs, m_wakeEvent)) {
       case EventObject::WaitResult::TimedOut:
         emit eventTimeout();
         break;
@@ -43,9 +43,14 @@ void VexoWindowsEventThread::run() {
         emit eventEmitted();
         break;
       case EventObject::WaitResult::Failed:
+      case EventObject::WaitResult::Interrupted:  // the loop condition decides
         break;
     }
   }
+}
+
+void VexoWindowsEventThread::wakeLoop() {
+  m_wakeEvent.set();
 }
 
 void VexoWindowsEventThread::disconnectEvent() {

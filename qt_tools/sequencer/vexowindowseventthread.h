@@ -24,9 +24,12 @@ class VexoWindowsEventThread : public VexoEventThread {
 
  protected:
   void run() override;
+  void wakeLoop() override;
 
  private:
   EventObject m_eventObject;
+  // Set by stop() to end a wait early; not known to the library.
+  EventObject m_wakeEvent;
   const int m_waitTimeoutMs;
   bool m_registered = false;  // GUI thread only
 };

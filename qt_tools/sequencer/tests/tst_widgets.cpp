@@ -2,11 +2,11 @@
 // message boxes and the About box.
 #include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "aboutbox.h"
