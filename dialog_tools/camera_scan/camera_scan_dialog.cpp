@@ -77,8 +77,9 @@ bool CVexoMultipleCameraScanDlg::ScanCameras() {
 
   for (int slot = 0; slot < slotsInUse(); ++slot) openSlot(slot);
 
-  setItemText(IDC_OPERATING_SYSTEM,
-              operatingSystemName(osVersion_ ? osVersion_() : OsVersionRecord()));
+  const OsVersionRecord osRecord = osVersion_ ? osVersion_() : OsVersionRecord();
+  setItemText(IDC_OPERATING_SYSTEM, operatingSystemName(osRecord));
+  item(IDC_OPERATING_SYSTEM)->setToolTip(operatingSystemDescription(osRecord));
   const int32_t version = cl_get_driver_version();
   setItemText(IDC_DRIVER_VERSION, QString::asprintf("%d.%02d.%04d", version >> 24,
                                                     (version >> 16) & 255, version & 65535));

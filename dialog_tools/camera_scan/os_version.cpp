@@ -16,13 +16,9 @@ OsVersionRecord queryOsVersion() {
   return record;
 }
 
-QString operatingSystemName(const OsVersionRecord &record) {
-  const QString unknown = QStringLiteral("Unknown");
-  if (!record.queried) return unknown;
-  if (record.platform == OsVersionRecord::Platform::Other) {
-    const QString name = (record.systemName + QLatin1Char(' ') + record.release).trimmed();
-    return name.isEmpty() ? unknown : name;
-  }
+namespace {
+
+QString windowsName(const OsVersionRecord &record) {
   struct Entry {
     uint32_t major, minor;
     const char *name;
@@ -35,7 +31,31 @@ QString operatingSystemName(const OsVersionRecord &record) {
   for (const Entry &entry : kWindowsNames)
     if (entry.major == record.majorVersion && entry.minor == record.minorVersion)
       return QString::fromLatin1(entry.name);
-  return unknown;
+  return QStringLiteral("Unknown");
+}
+
+QString joined(const QString &systemName, const QString &release) {
+  const QString name = (systemName + QLatin1Char(' ') + release).trimmed();
+  return name.isEmpty() ? QStringLiteral("Unknown") : name;
+}
+
+}  // namespace
+
+QString operatingSystemName(const OsVersionRecord &record) {
+  if (!record.queried) return QStringLiteral("Unknown");
+  if (record.platform == OsVersionRecord::Platform::WindowsNt) return windowsName(record);
+  int end = 0;
+  while (end < record.release.size() &&
+         (record.release[end].isDigit() || record.release[end] == QLatin1Char('.')))
+    ++end;
+  const QString number = end > 0 ? record.release.left(end) : record.release;
+  return joined(record.systemName, number.endsWith(QLatin1Char('.')) ? number.chopped(1) : number);
+}
+
+QString operatingSystemDescription(const OsVersionRecord &record) {
+  if (!record.queried) return QStringLiteral("Unknown");
+  if (record.platform == OsVersionRecord::Platform::WindowsNt) return windowsName(record);
+  return joined(record.systemName, record.release);
 }
 
 }  // namespace camera_scan

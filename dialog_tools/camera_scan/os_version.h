@@ -4,7 +4,9 @@
 // The record is what the system reports about itself. On Windows the name
 // comes from a table of major and minor versions; on Linux (and any other
 // system) the field shows the system's own name and release as uname(2)
-// reports them, for example "Linux 6.1.0-18-amd64".
+// reports them: the release's version number in the field ("Linux 6.1.0"),
+// which is narrow, and the whole release in its tool tip
+// ("Linux 6.1.0-18-amd64").
 #pragma once
 
 #include <QString>
@@ -31,7 +33,13 @@ OsVersionRecord queryOsVersion();
 
 // "Windows 2000", "Windows XP", "Windows Server 2003", "Windows Vista",
 // "Windows 7" for 5.0, 5.1, 5.2, 6.0, 6.1; "Unknown" for any other Windows
-// version or a failed query; otherwise "<system name> <release>".
+// version or a failed query; otherwise "<system name> <release number>",
+// the release cut before the first character that is neither a digit nor a
+// dot ("6.1.0-18-amd64" gives "6.1.0").
 QString operatingSystemName(const OsVersionRecord &record);
+
+// The same with the whole release for other systems ("Linux
+// 6.1.0-18-amd64"); for Windows the name.
+QString operatingSystemDescription(const OsVersionRecord &record);
 
 }  // namespace camera_scan

@@ -172,7 +172,7 @@ class TestCameraScan : public QObject {
     QVERIFY(dialog->isButtonChecked(IDC_ENABLE_REPORT));
     QVERIFY(dialog->reportEnabled());
     QCOMPARE(dialog->itemText(IDC_DRIVER_VERSION), QStringLiteral("4.91.0012"));
-    QCOMPARE(dialog->itemText(IDC_OPERATING_SYSTEM), QStringLiteral("Linux 6.1.0-test"));
+    QCOMPARE(dialog->itemText(IDC_OPERATING_SYSTEM), QStringLiteral("Linux 6.1.0"));
     QVERIFY(!dialog->itemText(IDC_WEB_ADDRESS).isEmpty());
 
     // The library traffic of the first slot, in order.
@@ -210,7 +210,7 @@ class TestCameraScan : public QObject {
     QCOMPARE(dialog->itemText(IDC_CAMERA_COUNT), QStringLiteral("0"));
     for (int slot = 0; slot < kSlotCount; ++slot) verifyEmptySlot(*dialog, slot);
     QCOMPARE(dialog->itemText(IDC_DRIVER_VERSION), QStringLiteral("4.91.0012"));
-    QCOMPARE(dialog->itemText(IDC_OPERATING_SYSTEM), QStringLiteral("Linux 6.1.0-test"));
+    QCOMPARE(dialog->itemText(IDC_OPERATING_SYSTEM), QStringLiteral("Linux 6.1.0"));
     click(*dialog, IDC_GET_IMAGE);
     QVERIFY(traceOf(QStringLiteral("cl_capture_frame")).isEmpty());
     QVERIFY(traceOf(QStringLiteral("cl_open_camera")).isEmpty());
@@ -516,7 +516,7 @@ class TestCameraScan : public QObject {
     QTest::newRow("10.0") << true << true << 10 << 0 << "Unknown";
     QTest::newRow("4.0") << true << true << 4 << 0 << "Unknown";
     QTest::newRow("query failed") << false << true << 6 << 1 << "Unknown";
-    QTest::newRow("Linux") << true << false << 0 << 0 << "Linux 6.1.0-test";
+    QTest::newRow("Linux") << true << false << 0 << 0 << "Linux 6.1.0";
   }
   void operatingSystemNames() {
     QFETCH(bool, queried);
@@ -538,12 +538,48 @@ class TestCameraScan : public QObject {
     second->DestroyWindow();
   }
 
+  void linuxReleaseIsShortenedToItsNumber_data() {
+    QTest::addColumn<QString>("release");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("Debian") << "6.1.0-18-amd64"
+                            << "Linux 6.1.0"
+                            << "Linux 6.1.0-18-amd64";
+    QTest::newRow("plain") << "5.10"
+                           << "Linux 5.10"
+                           << "Linux 5.10";
+    QTest::newRow("trailing dot") << "6.2.-rc1"
+                                  << "Linux 6.2"
+                                  << "Linux 6.2.-rc1";
+    QTest::newRow("no number") << "custom"
+                               << "Linux custom"
+                               << "Linux custom";
+    QTest::newRow("empty release") << ""
+                                   << "Linux"
+                                   << "Linux";
+  }
+  void linuxReleaseIsShortenedToItsNumber() {
+    QFETCH(QString, release);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    OsVersionRecord record = linuxRecord();
+    record.release = release;
+    QCOMPARE(operatingSystemName(record), name);
+    QCOMPARE(operatingSystemDescription(record), description);
+  }
+
   void thisSystemReportsItsOwnName() {
     const OsVersionRecord record = queryOsVersion();
     QVERIFY(record.queried);
     QCOMPARE(record.systemName, QStringLiteral("Linux"));
     QVERIFY(!record.release.isEmpty());
-    QCOMPARE(operatingSystemName(record), QStringLiteral("Linux ") + record.release);
+    QVERIFY(operatingSystemName(record).startsWith(QStringLiteral("Linux ")));
+    QVERIFY(record.release.startsWith(operatingSystemName(record).mid(6)));
+    auto dialog = startDialog(queryOsVersion);
+    QCOMPARE(dialog->itemText(IDC_OPERATING_SYSTEM), operatingSystemName(record));
+    QCOMPARE(dialog->item(IDC_OPERATING_SYSTEM)->toolTip(),
+             QStringLiteral("Linux ") + record.release);
+    dialog->DestroyWindow();
   }
 
   void aboutEntryInContextMenu() {
