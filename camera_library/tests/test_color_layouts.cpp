@@ -1,0 +1,223 @@
+// test_color_layouts.cpp - the bytes of known pixels in each colour mode's
+// memory layout, the library's row pitch, and the 32-bit conversion that
+// cl_render_image hands to the window.
+#include <cstring>
+#include <vector>
+
+#include "sim_test_support.h"
+
+namespace vexo_test {
+namespace {
+
+// 4 x 4 binning of the 1280 x 1024 colour camera: the whole scene in a
+// small image, output pixel (x, y) showing sensor pixel (4x, 4y).
+constexpr int32_t kWidth = 320, kHeight = 256;
+
+struct Rgb {
+  int r, g, b;
+};
+
+class ColorLayout : public SimulatorTest {
+ protected:
+  void SetUp() override {
+    SimulatorTest::SetUp();
+    camera_ = openDevice(1);  // colour USB camera
+    ASSERT_EQ(cl_binning(camera_, VEXO_FACTOR_H4X | VEXO_FACTOR_V4X), VEXO_SUCCESS);
+    VexoPoint size{};
+    ASSERT_EQ(cl_aoi(camera_, VEXO_AOI_GET_SIZE, &size, sizeof(size)), VEXO_SUCCESS);
+    ASSERT_EQ(size.x, kWidth);
+    ASSERT_EQ(size.y, kHeight);
+  }
+
+  // Captures one frame in `mode` into a fresh memory and returns its bytes
+  // (pitch * height) and pitch.
+  std::vector<uint8_t> capture(int32_t mode, int32_t bitsPerPixel, int32_t *pitch,
+                               int32_t width = kWidth, int32_t height = kHeight) {
+    EXPECT_EQ(cl_color_mode(camera_, mode), VEXO_SUCCESS);
+    Memory m = allocate(camera_, width, height, bitsPerPixel);
+    EXPECT_EQ(cl_set_image_mem(camera_, m.address, m.id), VEXO_SUCCESS);
+    EXPECT_EQ(cl_capture_frame(camera_, VEXO_WAIT), VEXO_SUCCESS);
+    EXPECT_EQ(cl_inquire_image_mem(camera_, m.address, m.id, nullptr, nullptr, nullptr, pitch),
+              VEXO_SUCCESS);
+    std::vector<uint8_t> bytes(m.address, m.address + *pitch * height);
+    EXPECT_EQ(cl_free_image_mem(camera_, m.address, m.id), VEXO_SUCCESS);
+    return bytes;
+  }
+
+  // Pixels of the static part of the scene: the middle of each colour bar
+  // (sensor rows 1/8 to 1/4) and a row through the hue gradient and the
+  // ring target, away from the moving band and the frame-number overlay.
+  static std::vector<std::pair<int, int>> probes() {
+    std::vector<std::pair<int, int>> points;
+    for (int bar = 0; bar < 8; ++bar)
+      points.push_back({bar * kWidth / 8 + kWidth / 16, kHeight * 3 / 16});
+    for (int x = 8; x < kWidth; x += 40) points.push_back({x, kHeight / 2});
+    return points;
+  }
+
+  VEXO_HCAM camera_ = 0;
+};
+
+Rgb bgr24At(const std::vector<uint8_t> &bytes, int pitch, int x, int y) {
+  const uint8_t *p = &bytes[y * pitch + x * 3];
+  return {p[2], p[1], p[0]};
+}
+
+TEST_F(ColorLayout, EachModeHoldsTheSamePixelsInItsOwnLayout) {
+  int32_t pitch1 = 0;
+  const std::vector<uint8_t> bgr = capture(VEXO_CM_BGR8_PACKED, 24, &pitch1);
+  EXPECT_EQ(pitch1, kWidth * 3);
+  // The bars differ from each other: the probes see real colours.
+  const Rgb white = bgr24At(bgr, pitch1, kWidth / 16, kHeight * 3 / 16);
+  const Rgb red = bgr24At(bgr, pitch1, 5 * kWidth / 8 + kWidth / 16, kHeight * 3 / 16);
+  EXPECT_GT(red.r, red.g + 64);
+  EXPECT_GT(white.g, red.g + 64);
+
+  int32_t pitch = 0;
+  const std::vector<uint8_t> rgb = capture(VEXO_CM_RGB8_PACKED, 24, &pitch);
+  const std::vector<uint8_t> bgrx = capture(VEXO_CM_RGBA8_PACKED, 32, &pitch);
+  const std::vector<uint8_t> rgb565 = capture(VEXO_CM_BGR565_PACKED, 16, &pitch);
+  const std::vector<uint8_t> rgb555 = capture(VEXO_CM_BGR5_PACKED, 15, &pitch);
+  const std::vector<uint8_t> mono = capture(VEXO_CM_MONO8, 8, &pitch);
+  const std::vector<uint8_t> mono16 = capture(VEXO_CM_MONO16, 16, &pitch);
+  for (auto [x, y] : probes()) {
+    SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+    const Rgb c = bgr24At(bgr, pitch1, x, y);
+    const uint8_t *p129 = &rgb[y * kWidth * 3 + x * 3];
+    EXPECT_EQ(p129[0], c.r);
+    EXPECT_EQ(p129[1], c.g);
+    EXPECT_EQ(p129[2], c.b);
+    const uint8_t *p0 = &bgrx[y * kWidth * 4 + x * 4];
+    EXPECT_EQ(p0[0], c.b);
+    EXPECT_EQ(p0[1], c.g);
+    EXPECT_EQ(p0[2], c.r);
+    int v = rgb565[y * kWidth * 2 + x * 2] | rgb565[y * kWidth * 2 + x * 2 + 1] << 8;
+    EXPECT_EQ(v, (c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3);
+    v = rgb555[y * kWidth * 2 + x * 2] | rgb555[y * kWidth * 2 + x * 2 + 1] << 8;
+    EXPECT_EQ(v, (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3);
+    const int luma = (77 * c.r + 150 * c.g + 29 * c.b + 128) >> 8;
+    EXPECT_NEAR(mono[y * kWidth + x], luma, 2);
+    EXPECT_NEAR(mono16[y * kWidth * 2 + x * 2 + 1], luma, 2);  // high byte
+  }
+}
+
+TEST_F(ColorLayout, RawBayerAndUyvyFollowTheirPatterns) {
+  int32_t pitch = 0;
+  const std::vector<uint8_t> bgr = capture(VEXO_CM_BGR8_PACKED, 24, &pitch);
+  const std::vector<uint8_t> raw = capture(VEXO_CM_SENSOR_RAW8, 8, &pitch);
+  const std::vector<uint8_t> uyvy = capture(VEXO_CM_UYVY_PACKED, 16, &pitch);
+  for (auto [x, y] : probes()) {
+    SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+    const Rgb c = bgr24At(bgr, kWidth * 3, x, y);
+    // R G / G B by row and column parity.
+    const int expected = (y % 2 == 0) ? (x % 2 == 0 ? c.r : c.g) : (x % 2 == 0 ? c.g : c.b);
+    EXPECT_EQ(raw[y * kWidth + x], expected);
+    // Y of the pixel at its place in the pair U Y0 V Y1; BT.601 studio range.
+    const int y601 = ((66 * c.r + 129 * c.g + 25 * c.b + 128) >> 8) + 16;
+    const uint8_t *pair = &uyvy[y * kWidth * 2 + (x & ~1) * 2];
+    EXPECT_NEAR(pair[x % 2 == 0 ? 1 : 3], y601, 2);
+  }
+}
+
+TEST_F(ColorLayout, RowsArePaddedToFourBytes) {
+  struct Case {
+    int32_t width, bitsPerPixel, pitch;
+  };
+  for (const Case &c :
+       {Case{34, 24, 104}, Case{33, 8, 36}, Case{35, 16, 72}, Case{12, 24, 36}, Case{13, 32, 52}}) {
+    Memory m = allocate(camera_, c.width, 8, c.bitsPerPixel);
+    int32_t width = 0, height = 0, bits = 0, pitch = 0;
+    ASSERT_EQ(cl_inquire_image_mem(camera_, m.address, m.id, &width, &height, &bits, &pitch),
+              VEXO_SUCCESS);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, 8);
+    EXPECT_EQ(bits, c.bitsPerPixel);
+    EXPECT_EQ(pitch, c.pitch) << c.width << " pixels of " << c.bitsPerPixel << " bits";
+    ASSERT_EQ(cl_set_image_mem(camera_, m.address, m.id), VEXO_SUCCESS);
+    int32_t active = 0;
+    EXPECT_EQ(cl_get_image_mem_pitch(camera_, &active), VEXO_SUCCESS);
+    EXPECT_EQ(active, c.pitch);
+    void *base = nullptr;
+    EXPECT_EQ(cl_get_image_mem(camera_, &base), VEXO_SUCCESS);
+    EXPECT_EQ(base, m.address);
+  }
+}
+
+TEST_F(ColorLayout, PaddedRowsKeepTheirPixelsInPlace) {
+  // 34 pixels of 24 bits: 102 bytes of pixels, 2 bytes of padding per row.
+  // The AOI lies over the red bar; rows 40 on are below the frame number.
+  VexoAoiRect rect{200, 0, 34, 64};
+  ASSERT_EQ(cl_aoi(camera_, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
+  int32_t pitch = 0;
+  const std::vector<uint8_t> bgr = capture(VEXO_CM_BGR8_PACKED, 24, &pitch, 34, 64);
+  ASSERT_EQ(pitch, 104);
+  const std::vector<uint8_t> rgb = capture(VEXO_CM_RGB8_PACKED, 24, &pitch, 34, 64);
+  EXPECT_NE(bgr[40 * 104], bgr[40 * 104 + 2]) << "the probe should see a colour";
+  for (int y = 40; y < 64; ++y)
+    for (int x = 0; x < 34; ++x) {
+      EXPECT_EQ(bgr[y * 104 + x * 3], rgb[y * 104 + x * 3 + 2]);
+      EXPECT_EQ(bgr[y * 104 + x * 3 + 1], rgb[y * 104 + x * 3 + 1]);
+      EXPECT_EQ(bgr[y * 104 + x * 3 + 2], rgb[y * 104 + x * 3]);
+    }
+}
+
+// cl_render_image converts to B, G, R, unused and calls draw on this thread.
+TEST_F(ColorLayout, RenderHandsThirtyTwoBitPixelsToTheWindow) {
+  struct Drawn {
+    std::vector<uint8_t> pixels;
+    int32_t width = 0, height = 0, pitch = 0, mode = -1;
+    std::thread::id thread;
+  } drawn;
+  VexoWindow window{&drawn,
+                    [](void *context, const uint8_t *bgrx, int32_t width, int32_t height,
+                       int32_t pitch, int32_t mode) {
+                      auto *d = static_cast<Drawn *>(context);
+                      d->pixels.assign(bgrx, bgrx + pitch * height);
+                      d->width = width;
+                      d->height = height;
+                      d->pitch = pitch;
+                      d->mode = mode;
+                      d->thread = std::this_thread::get_id();
+                    },
+                    nullptr};
+  for (int32_t mode : {VEXO_CM_BGR8_PACKED, VEXO_CM_RGB8_PACKED}) {
+    ASSERT_EQ(cl_color_mode(camera_, mode), VEXO_SUCCESS);
+    Memory m = allocate(camera_, kWidth, kHeight, 24);
+    ASSERT_EQ(cl_set_image_mem(camera_, m.address, m.id), VEXO_SUCCESS);
+    ASSERT_EQ(cl_capture_frame(camera_, VEXO_WAIT), VEXO_SUCCESS);
+    ASSERT_EQ(cl_render_image(camera_, m.id, &window, VEXO_RENDER_STRETCH), VEXO_SUCCESS);
+    EXPECT_EQ(drawn.thread, std::this_thread::get_id());
+    EXPECT_EQ(drawn.width, kWidth);
+    EXPECT_EQ(drawn.height, kHeight);
+    EXPECT_EQ(drawn.pitch, kWidth * 4);
+    EXPECT_EQ(drawn.mode, VEXO_RENDER_STRETCH);
+    for (auto [x, y] :
+         {std::pair{kWidth / 16, kHeight * 3 / 16}, std::pair{kWidth / 2, kHeight / 2}}) {
+      const uint8_t *src = reinterpret_cast<uint8_t *>(m.address) + y * kWidth * 3 + x * 3;
+      const uint8_t *dst = &drawn.pixels[y * kWidth * 4 + x * 4];
+      const int r = mode == VEXO_CM_RGB8_PACKED ? src[0] : src[2];
+      const int b = mode == VEXO_CM_RGB8_PACKED ? src[2] : src[0];
+      EXPECT_EQ(dst[0], b);
+      EXPECT_EQ(dst[1], src[1]);
+      EXPECT_EQ(dst[2], r);
+    }
+    ASSERT_EQ(cl_free_image_mem(camera_, m.address, m.id), VEXO_SUCCESS);
+  }
+}
+
+TEST_F(ColorLayout, MonochromeCameraGivesGreyPixels) {
+  const VEXO_HCAM camera = openDevice(2);
+  setAoi(camera, kWidth, kHeight);  // part of the sensor, unbinned
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_BGR8_PACKED), VEXO_SUCCESS);
+  Memory m = allocate(camera, kWidth, kHeight, 24);
+  ASSERT_EQ(cl_set_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
+  ASSERT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
+  for (auto [x, y] : probes()) {
+    const uint8_t *p = reinterpret_cast<uint8_t *>(m.address) + y * kWidth * 3 + x * 3;
+    EXPECT_EQ(p[0], p[1]);
+    EXPECT_EQ(p[1], p[2]);
+  }
+}
+
+}  // namespace
+}  // namespace vexo_test
