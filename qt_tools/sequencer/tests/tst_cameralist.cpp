@@ -1,0 +1,263 @@
+// tst_cameralist.cpp - the camera list model and the camera dialog against
+// the simulator: columns and texts, the "QX" rule, in-use icons, following
+// devices plugged and unplugged, and the dialog's OK, Cancel and double
+// click.
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "simulatorsession.h"
+#include "testcameras.h"
+#include "vexocameradialog.h"
+#include "vexocameralistmodel.h"
+
+namespace {
+
+QImage iconImage(const QVariant &decoration) {
+  return decoration.value<QIcon>().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage resourceImage(const QString &name) {
+  return QImage(":/images/Icons8/" + name).convertToFormat(QImage::Format_ARGB32);
+}
+
+// Runs `step` once the dialog's modal loop runs; a dialog that a failed
+// step left open is closed, so that a failure cannot hang the test.
+void whenShown(QDialog *dialog, std::function<void()> step) {
+  QTimer::singleShot(0, dialog, [=]() {
+    if (!dialog->isVisible()) return whenShown(dialog, step);
+    step();
+    if (dialog->isVisible()) dialog->reject();
+  });
+}
+
+// Answers the next message box with OK and records its text and title.
+void answerMessageBox(QString *text, QString *title) {
+  QTimer::singleShot(0, [=]() {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box) return answerMessageBox(text, title);
+    *text = box->text();
+    *title = box->windowTitle();
+    box->button(QMessageBox::Ok)->click();
+  });
+}
+
+// What a double click on a cell of the row makes the view emit.
+void doubleClickRow(QTableView *view, int row) {
+  emit view->doubleClicked(view->model()->index(row, 1));
+}
+
+}  // namespace
+
+class TestCameraList : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+
+  void columnsAndRows();
+  void modelTextsAndTheQxRule();
+  void inUseCamerasAndIcons();
+  void modelFollowsDevices();
+  void modelDestroyedWhileDevicesChange();
+  void okTakesThePreselectedRow();
+  void okWithoutCamerasWarnsAndStaysOpen();
+  void doubleClick_data();
+  void doubleClick();
+  void cancelKeepsThePreviousChoice();
+  void pluggingWhileOpenAddsARow();
+
+ private:
+  std::unique_ptr<SimulatorSession> m_session;
+  QTemporaryDir m_directory;
+  QString m_config;
+};
+
+void TestCameraList::initTestCase() {
+  m_session = std::make_unique<SimulatorSession>();
+  QVERIFY2(m_session->ok(), m_session->error());
+  m_config = m_directory.filePath("cameras.ini");
+  QVERIFY(writeTestCameras(m_config));
+}
+
+void TestCameraList::init() {
+  QVERIFY(m_session->reset());
+}
+
+void TestCameraList::columnsAndRows() {
+  VexoCameraListModel model;
+  QCOMPARE(model.rowCount(), 3);
+  QCOMPARE(model.columnCount(), 5);
+  QStringList titles;
+  for (int column = 0; column < 5; ++column)
+    titles << model.headerData(column, Qt::Horizontal).toString();
+  QCOMPARE(titles, QStringList({"Available", "ID", "Dev. ID", "Model", "Ser. No"}));
+  QCOMPARE(model.headerData(0, Qt::Vertical), QVariant(0));  // rows numbered from 0
+  QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DecorationRole), QVariant());
+  QList<uint> deviceIds;
+  for (int row = 0; row < 3; ++row) deviceIds << model.index(row, 2).data().toUInt();
+  QCOMPARE(deviceIds, QList<uint>({1, 2, 1001}));
+  QCOMPARE(model.index(0, 0).data().toString(), QString("Yes"));
+  QCOMPARE(model.index(0, 4).data().toString(), QString("4102830001"));
+  QCOMPARE(model.index(0, 5).data(), QVariant());
+  QCOMPARE(model.index(3, 0).data(), QVariant());
+}
+
+void TestCameraList::modelTextsAndTheQxRule() {
+  QVERIFY(m_session->reset(m_config));
+  VexoCameraListModel model;
+  QCOMPARE(model.rowCount(), 3);
+  QCOMPARE(model.index(0, 3).data().toString(), QString("QX-1234C"));
+  QCOMPARE(model.index(1, 3).data().toString(), QString("QX--12M"));  // already had the dash
+  QCOMPARE(model.index(2, 3).data().toString(), QString("VX-E1"));
+  QCOMPARE(model.index(0, 1).data().toUInt(), 7u);  // camera id
+}
+
+void TestCameraList::inUseCamerasAndIcons() {
+  int32_t handle = 2 | VEXO_OPEN_BY_DEVICE_ID;
+  QCOMPARE(cl_open_camera(&handle, nullptr), 0);
+  VexoCameraListModel model;
+  QCOMPARE(model.index(1, 0).data().toString(), QString("No"));
+  QCOMPARE(model.index(0, 0).data().toString(), QString("Yes"));
+  QCOMPARE(iconImage(model.index(1, 0).data(Qt::DecorationRole)),
+           resourceImage("USB Disconnected.png"));
+  QCOMPARE(iconImage(model.index(0, 0).data(Qt::DecorationRole)),
+           resourceImage("USB Connected.png"));
+  QCOMPARE(model.index(0, 1).data(Qt::DecorationRole), QVariant());
+  cl_close_camera(handle);
+}
+
+void TestCameraList::modelFollowsDevices() {
+  m_session->clearTrace();
+  VexoCameraListModel model;
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+  // The watchers register in their threads; a change before that is missed.
+  QTRY_COMPARE_WITH_TIMEOUT(m_session->calls("cl_enable_event").size(), 2, 10000);
+  QCOMPARE(m_session->control().unplug(2), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 2, 10000);
+  QCOMPARE(model.index(1, 2).data().toUInt(), 1001u);
+  QCOMPARE(m_session->control().plug(2), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 3, 10000);
+  QVERIFY(resets.count() >= 2);
+}
+
+void TestCameraList::modelDestroyedWhileDevicesChange() {
+  for (int i = 0; i < 5; ++i) {
+    auto model = std::make_unique<VexoCameraListModel>();
+    QCOMPARE(m_session->control().unplug(1001), 0);
+    QCOMPARE(m_session->control().plug(1001), 0);
+    model.reset();  // joins both watchers, whatever they are doing
+  }
+  QCoreApplication::processEvents();  // refreshes queued for a dead model go nowhere
+}
+
+void TestCameraList::okTakesThePreselectedRow() {
+  VexoCameraDialog dialog;
+  QCOMPARE(dialog.windowTitle(), QString("Select Camera"));
+  QCOMPARE(dialog.objectName(), QString("VexoCameraDialog"));
+  QVERIFY(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
+  QCOMPARE(dialog.selectedDeviceId(), qint64(-1));
+  whenShown(&dialog, [&]() {
+    QVERIFY(!dialog.tableView()->verticalHeader()->isVisible());
+    QCOMPARE(dialog.tableView()->columnWidth(3), 100);
+    dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+  });
+  QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+  QCOMPARE(dialog.selectedDeviceId(), qint64(1));
+}
+
+void TestCameraList::okWithoutCamerasWarnsAndStaysOpen() {
+  for (int id : {1, 2, 1001}) QCOMPARE(m_session->control().unplug(id), 0);
+  VexoCameraDialog dialog;
+  QString text, title;
+  bool stayedOpen = false;
+  whenShown(&dialog, [&]() {
+    QCOMPARE(dialog.model()->rowCount(), 0);
+    answerMessageBox(&text, &title);
+    dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    stayedOpen = dialog.isVisible();
+    dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+  });
+  QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+  QVERIFY(stayedOpen);
+  QCOMPARE(text, QString("No camera selected."));
+  QCOMPARE(title, QString("Select Camera"));
+  QCOMPARE(dialog.selectedDeviceId(), qint64(-1));
+}
+
+void TestCameraList::doubleClick_data() {
+  QTest::addColumn<int>("row");
+  QTest::addColumn<bool>("accepted");
+  QTest::newRow("camera in use") << 1 << false;
+  QTest::newRow("free camera") << 2 << true;
+}
+
+void TestCameraList::doubleClick() {
+  QFETCH(int, row);
+  QFETCH(bool, accepted);
+  int32_t handle = 2 | VEXO_OPEN_BY_DEVICE_ID;  // row 1 is in use
+  QCOMPARE(cl_open_camera(&handle, nullptr), 0);
+  VexoCameraDialog dialog;
+  QString text, title;
+  bool stayedOpen = false;
+  whenShown(&dialog, [&]() {
+    if (!accepted) answerMessageBox(&text, &title);
+    doubleClickRow(dialog.tableView(), row);
+    stayedOpen = dialog.isVisible();
+    if (stayedOpen) dialog.reject();
+  });
+  const int result = dialog.exec();
+  cl_close_camera(handle);
+  QCOMPARE(result, int(accepted ? QDialog::Accepted : QDialog::Rejected));
+  QCOMPARE(stayedOpen, !accepted);
+  QCOMPARE(dialog.selectedDeviceId(), accepted ? qint64(1001) : qint64(-1));
+  if (!accepted) {
+    QCOMPARE(text, QString("No camera selected."));
+    QCOMPARE(title, QString("Camera is already in use."));
+  }
+}
+
+void TestCameraList::cancelKeepsThePreviousChoice() {
+  VexoCameraDialog dialog;
+  whenShown(&dialog, [&]() { doubleClickRow(dialog.tableView(), 1); });
+  QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+  QCOMPARE(dialog.selectedDeviceId(), qint64(2));
+  whenShown(&dialog, [&]() {
+    dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+  });
+  QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+  QCOMPARE(dialog.selectedDeviceId(), qint64(2));
+}
+
+void TestCameraList::pluggingWhileOpenAddsARow() {
+  QCOMPARE(m_session->control().unplug(1001), 0);
+  m_session->clearTrace();
+  VexoCameraDialog dialog;
+  bool hadSelection = false;
+  bool selectionAfter = true;
+  whenShown(&dialog, [&]() {
+    QCOMPARE(dialog.model()->rowCount(), 2);
+    hadSelection = dialog.tableView()->selectionModel()->hasSelection();
+    QTRY_COMPARE_WITH_TIMEOUT(m_session->calls("cl_enable_event").size(), 2, 10000);
+    QCOMPARE(m_session->control().plug(1001), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.model()->rowCount(), 3, 10000);
+    selectionAfter = dialog.tableView()->selectionModel()->hasSelection();
+    dialog.reject();
+  });
+  dialog.exec();
+  QVERIFY(hadSelection);
+  QVERIFY(!selectionAfter);  // the preselection went with the model reset
+}
+
+QTEST_MAIN(TestCameraList)
+#include "tst_cameralist.moc"
