@@ -1,11 +1,11 @@
 // tst_autotrigger.cpp - the periodic software trigger: its pause, a changed
 // interval, triggers reaching the camera, and stopping, also while every
 // trigger is refused and before the loop runs.
-#include <QSignalSpy>
 #include <QtTest>
 #include <atomic>
 #include <memory>
 
+#include "queuedspy.h"
 #include "simulatorsession.h"
 #include "vexoautotriggerthread.h"
 #include "vexocamera.h"
@@ -98,7 +98,7 @@ void TestAutoTrigger::intervalChangesWhileRunning() {
 }
 
 void TestAutoTrigger::triggersReachTheCamera() {
-  QSignalSpy frames(m_camera.data(), &VexoCamera::imageCaptured);
+  QueuedSpy frames(m_camera.data(), &VexoCamera::imageCaptured);
   m_camera->setTriggerMode(VexoCamera::kSoftwareTriggerMode, true);
   m_camera->enableLiveVideo(true);
   m_session->clearTrace();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "eventthread.h"
+#include "queuedspy.h"
 #include "simulatorsession.h"
 #include "vexocamera.h"
 #include "vexocameraexception.h"
@@ -56,8 +57,8 @@ void TestEventThreads::cleanup() {
 
 void TestEventThreads::watcherReportsTimeoutsAndStops() {
   VexoWindowsEventThread watcher(m_handle, VEXO_EVENT_REMOVE, 50);
-  QSignalSpy timeouts(&watcher, &VexoEventThread::eventTimeout);
-  QSignalSpy events(&watcher, &VexoEventThread::eventEmitted);
+  QueuedSpy timeouts(&watcher, &VexoEventThread::eventTimeout);
+  QueuedSpy events(&watcher, &VexoEventThread::eventEmitted);
   watcher.start();
   QTRY_VERIFY_WITH_TIMEOUT(timeouts.count() >= 3, 10000);
   QCOMPARE(events.count(), 0);
@@ -167,8 +168,8 @@ void TestEventThreads::deviceThreadsSignalArrivalAndRemoval() {
     QObject owner;
     auto *arrivals = new EventThread(VEXO_EVENT_NEW_DEVICE, &owner);
     auto *removals = new EventThread(VEXO_EVENT_REMOVAL, &owner);
-    QSignalSpy arrived(arrivals, &EventThread::eventSignaled);
-    QSignalSpy removed(removals, &EventThread::eventSignaled);
+    QueuedSpy arrived(arrivals, &EventThread::eventSignaled);
+    QueuedSpy removed(removals, &EventThread::eventSignaled);
     arrivals->start();
     removals->start();
     // Registered once both threads have run up to their wait.

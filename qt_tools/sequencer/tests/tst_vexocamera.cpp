@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "queuedspy.h"
 #include "simulatorsession.h"
 #include "vexocamera.h"
 #include "vexocameraexception.h"
@@ -199,8 +200,8 @@ void TestVexoCamera::triggerMode() {
 
 void TestVexoCamera::triggeredFrameReachesReceivers() {
   VexoCamera camera(kColorUsbCamera);
-  QSignalSpy frames(&camera, &VexoCamera::imageCaptured);
-  QSignalSpy sets(&camera, &VexoCamera::activeSetChanged);
+  QueuedSpy frames(&camera, &VexoCamera::imageCaptured);
+  QueuedSpy sets(&camera, &VexoCamera::activeSetChanged);
   camera.setFramerate(5.0);
   camera.setTriggerMode(VexoCamera::kSoftwareTriggerMode, true);
   camera.enableLiveVideo(true);
