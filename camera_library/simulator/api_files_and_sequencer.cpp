@@ -1,5 +1,5 @@
 // api_files_and_sequencer.cpp - parameter sets (files and the set stored in
-// the camera) and the sequencer queries answered so far.
+// the camera) and the sequencer.
 #include <unistd.h>
 
 #include "operations.h"
@@ -8,26 +8,13 @@
 
 namespace vexo_sim::ops {
 
-// Answers whether the camera has a sequencer (command 5) and the sequencer
-// mode (command 2, always off); every other command is not supported yet.
+// The camera's sequencer (SimulatedCamera::sequencerCommand); a change of
+// mode or sequence is picked up by the next frame.
 int32_t cl_sequencer(VEXO_HCAM camera, uint32_t command, void *data, uint32_t size) {
   auto device = Simulator::instance().device(camera);
   if (!device) return VEXO_INVALID_HANDLE;
-  switch (command) {
-    case VEXO_SEQ_GET_SUPPORTED: {
-      if (int32_t code = checkBlock<int32_t>(data, size)) return code;
-      const bool supported =
-          device->withCamera([](SimulatedCamera &c) { return c.model().sequencerSupported; });
-      writeBlock<int32_t>(data, supported ? 1 : 0);
-      return VEXO_SUCCESS;
-    }
-    case VEXO_SEQ_GET_MODE:
-      if (int32_t code = checkBlock<int32_t>(data, size)) return code;
-      writeBlock<int32_t>(data, 0);
-      return VEXO_SUCCESS;
-    default:
-      return VEXO_NOT_SUPPORTED;
-  }
+  return device->changeCamera(
+      [&](SimulatedCamera &c) { return c.sequencerCommand(command, data, size); });
 }
 
 // data: a zero-terminated UTF-16 path, or null for the set stored in the

@@ -11,7 +11,10 @@ CameraDevice::CameraDevice(VEXO_HCAM handle, const CameraModel &model, CameraLoc
       lock_(std::move(lock)),
       camera_(model),
       capture_([this] { return withCamera([](SimulatedCamera &c) { return c.frameSetup(); }); },
-               [events, handle](int32_t event) {
+               [this, events, handle](int32_t event) {
+                 // The frame was taken (or lost on its way): a running
+                 // sequence moves on to the next set of its path.
+                 withCamera([](SimulatedCamera &c) { c.sequencerFrameTaken(); });
                  events->signal(handle, event);
                  events->post(handle, event);  // message 0 and 3 use the event numbers
                },

@@ -13,18 +13,22 @@ namespace vexo_sim {
 
 namespace {
 
-// Reads a 32-bit integer argument of exactly 4 bytes.
+// Scalar blocks follow the library's rule for command functions: a block
+// smaller than its value is refused with VEXO_INVALID_PARAMETER, a larger one
+// is used from its start. Records (path, feature value) must fit exactly.
+
+// Reads a 32-bit integer argument.
 int32_t readInt(const void *data, uint32_t size, int32_t *value) {
   if (!data) return VEXO_NULL_POINTER;
-  if (size != sizeof(int32_t)) return VEXO_WRONG_STRUCT_SIZE;
+  if (size < sizeof(int32_t)) return VEXO_INVALID_PARAMETER;
   std::memcpy(value, data, sizeof(int32_t));
   return VEXO_SUCCESS;
 }
 
-// Answers a 32-bit integer into a block of exactly 4 bytes.
+// Answers a 32-bit integer.
 int32_t writeInt(void *data, uint32_t size, int32_t value) {
   if (!data) return VEXO_NULL_POINTER;
-  if (size != sizeof(int32_t)) return VEXO_WRONG_STRUCT_SIZE;
+  if (size < sizeof(int32_t)) return VEXO_INVALID_PARAMETER;
   std::memcpy(data, &value, sizeof(int32_t));
   return VEXO_SUCCESS;
 }
@@ -219,7 +223,7 @@ int32_t SequencerEngine::command(uint32_t cmd, void *data, uint32_t size,
       return selectFeature(data, size);
     case VEXO_SEQ_GET_SELECTED_FEATURE:
       if (!data) return VEXO_NULL_POINTER;
-      if (size != sizeof(uint64_t)) return VEXO_WRONG_STRUCT_SIZE;
+      if (size < sizeof(uint64_t)) return VEXO_INVALID_PARAMETER;
       std::memcpy(data, &selectedFeature_, sizeof(uint64_t));
       return VEXO_SUCCESS;
     case VEXO_SEQ_ENABLE_FEATURE:
@@ -233,7 +237,7 @@ int32_t SequencerEngine::command(uint32_t cmd, void *data, uint32_t size,
     case VEXO_SEQ_GET_TRIGGER_SOURCES:
       return writeInt(data, size, kTriggerSourceMask);
     default:
-      return VEXO_INVALID_PARAMETER;
+      return VEXO_NOT_SUPPORTED;
   }
 }
 
@@ -286,7 +290,7 @@ int32_t SequencerEngine::getPath(void *data, uint32_t size) const {
 
 int32_t SequencerEngine::selectFeature(const void *data, uint32_t size) {
   if (!data) return VEXO_NULL_POINTER;
-  if (size != sizeof(uint64_t)) return VEXO_WRONG_STRUCT_SIZE;
+  if (size < sizeof(uint64_t)) return VEXO_INVALID_PARAMETER;
   uint64_t id = 0;
   std::memcpy(&id, data, sizeof id);
   if (sequencerFeatureValueSize(id) == 0) return VEXO_INVALID_PARAMETER;

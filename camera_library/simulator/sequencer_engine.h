@@ -120,7 +120,7 @@ class SequencerEngine {
   int32_t loadFile(const void *data, uint32_t size, const SequencerLimits &limits);
   int32_t saveFile(const void *data, uint32_t size) const;
 
-  const std::string modelName_;
+  std::string modelName_;
   SequencerSequence sequence_;
   int32_t selectedSet_ = 0;
   uint64_t selectedFeature_ = 1;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "color_layout.h"
 #include "vexo_api.h"
@@ -66,6 +67,7 @@ SimulatedCamera::SimulatedCamera(const CameraModel &model) : model_(model) {
   s.autoSensorWhiteBalance = model.color;
   fitTimingToRanges();
   s.set.exposureMs = defaultExposureMs();
+  if (model.sequencerSupported) sequencer_.emplace(model.sequencerSets, model.model);
 }
 
 int32_t SimulatedCamera::factorX() const {
@@ -111,6 +113,7 @@ static bool sizeAllowed(const CameraModel &model, const AoiLimits &l, int32_t fx
 }
 
 int32_t SimulatedCamera::setAoi(const AoiRect &r) {
+  if (sequencerRunning()) return VEXO_INVALID_MODE;
   const AoiLimits l = aoiLimits();
   int32_t code = VEXO_SUCCESS;
   if (!sizeAllowed(model_, l, factorX(), factorY(), r.width, r.height, &code)) return code;
@@ -126,6 +129,7 @@ int32_t SimulatedCamera::setAoi(const AoiRect &r) {
 }
 
 int32_t SimulatedCamera::setAoiPosition(int32_t x, int32_t y) {
+  if (sequencerRunning()) return VEXO_INVALID_MODE;
   const AoiLimits l = aoiLimits();
   if (x < 0 || y < 0 || x > l.maxX || y > l.maxY || x % l.posIncX || y % l.posIncY)
     return VEXO_INVALID_PARAMETER;
@@ -135,6 +139,7 @@ int32_t SimulatedCamera::setAoiPosition(int32_t x, int32_t y) {
 }
 
 int32_t SimulatedCamera::setAoiSize(int32_t width, int32_t height) {
+  if (sequencerRunning()) return VEXO_INVALID_MODE;
   const AoiLimits l = aoiLimits();
   int32_t code = VEXO_SUCCESS;
   if (!sizeAllowed(model_, l, factorX(), factorY(), width, height, &code)) return code;
@@ -147,6 +152,7 @@ int32_t SimulatedCamera::setAoiSize(int32_t width, int32_t height) {
 }
 
 int32_t SimulatedCamera::setImageFormat(int32_t formatId) {
+  if (sequencerRunning()) return VEXO_INVALID_MODE;
   if (formatId == 0) return VEXO_SUCCESS;  // custom: the AOI stays as it is
   for (const ImageFormat &f : model_.formats) {
     if (f.id != formatId) continue;
@@ -189,6 +195,7 @@ static void rescaleAoi(CameraSettings *s, const CameraModel &model, int32_t oldF
 }
 
 int32_t SimulatedCamera::setBinning(int32_t mode) {
+  if (sequencerRunning()) return VEXO_INVALID_MODE;
   const int32_t code = checkedFactorWord(mode, model_.supportedBinning);
   if (code != VEXO_SUCCESS) return code;
   const int32_t fx = horizontalFactor(mode) * horizontalFactor(settings_.subsampling);
@@ -202,6 +209,7 @@ int32_t SimulatedCamera::setBinning(int32_t mode) {
 }
 
 int32_t SimulatedCamera::setSubsampling(int32_t mode) {
+  if (sequencerRunning()) return VEXO_INVALID_MODE;
   const int32_t code = checkedFactorWord(mode, model_.supportedSubsampling);
   if (code != VEXO_SUCCESS) return code;
   const int32_t fx = horizontalFactor(settings_.binning) * horizontalFactor(mode);
@@ -249,6 +257,7 @@ double SimulatedCamera::defaultExposureMs() const {
 }
 
 int32_t SimulatedCamera::setExposure(double ms, double *applied) {
+  if (sequencerRunning()) return VEXO_INVALID_MODE;
   if (!std::isfinite(ms) || ms < 0.0) return VEXO_INVALID_EXPOSURE_TIME;
   const ExposureRange r = exposureLimits();
   settings_.set.exposureMs = ms == 0.0 ? r.maximumMs : std::clamp(ms, r.minimumMs, r.maximumMs);
@@ -263,6 +272,7 @@ int32_t SimulatedCamera::setLongExposure(bool on) {
 }
 
 int32_t SimulatedCamera::setGain(int32_t master, int32_t red, int32_t green, int32_t blue) {
+  if (sequencerRunning()) return VEXO_INVALID_MODE;
   const int32_t values[kGainCount] = {master, red, green, blue};
   for (int i = 0; i < kGainCount; ++i) {
     if (values[i] == VEXO_GAIN_IGNORE) continue;
@@ -280,6 +290,7 @@ FlashLimits SimulatedCamera::flashLimits() const {
 }
 
 int32_t SimulatedCamera::setFlashParameters(int32_t delayUs, uint32_t durationUs) {
+  if (sequencerRunning()) return VEXO_INVALID_MODE;
   const FlashLimits l = flashLimits();
   if (delayUs < l.minDelayUs || delayUs > l.maxDelayUs || durationUs > l.maxDurationUs)
     return VEXO_INVALID_PARAMETER;
@@ -289,6 +300,7 @@ int32_t SimulatedCamera::setFlashParameters(int32_t delayUs, uint32_t durationUs
 }
 
 int32_t SimulatedCamera::setFlashMode(uint32_t mode) {
+  if (sequencerRunning()) return VEXO_INVALID_MODE;
   if (mode > VEXO_FLASH_MODE_CONSTANT_LOW) return VEXO_INVALID_PARAMETER;
   settings_.set.flashMode = mode;
   return VEXO_SUCCESS;
@@ -360,6 +372,77 @@ void SimulatedCamera::fitTimingToRanges() {
   settings_.frameRate = std::clamp(settings_.frameRate, 1.0 / t.longestS, 1.0 / t.shortestS);
   const ExposureRange r = exposureLimits();
   settings_.set.exposureMs = std::clamp(settings_.set.exposureMs, r.minimumMs, r.maximumMs);
+}
+
+// ---------------------------------------------------------------------------
+// Sequencer
+
+namespace {
+
+SequencerSetValues sequencerValues(const SetParameters &set) {
+  SequencerSetValues v;
+  v.exposureMs = set.exposureMs;
+  for (int i = 0; i < kGainCount; ++i) v.gain[i] = set.gain[i];
+  v.aoiX = set.aoiX;
+  v.aoiY = set.aoiY;
+  v.flashMode = static_cast<int32_t>(set.flashMode);
+  v.flashDuration = static_cast<int32_t>(set.flashDurationUs);
+  v.flashDelay = set.flashDelayUs;
+  return v;
+}
+
+SetParameters setParameters(const SequencerSetValues &v) {
+  SetParameters set;
+  set.exposureMs = v.exposureMs;
+  for (int i = 0; i < kGainCount; ++i) set.gain[i] = v.gain[i];
+  set.aoiX = v.aoiX;
+  set.aoiY = v.aoiY;
+  set.flashMode = static_cast<uint32_t>(v.flashMode);
+  set.flashDurationUs = static_cast<uint32_t>(v.flashDuration);
+  set.flashDelayUs = v.flashDelay;
+  return set;
+}
+
+}  // namespace
+
+int32_t SimulatedCamera::sequencerCommand(uint32_t command, void *data, uint32_t size) {
+  if (!sequencer_) {
+    if (command != VEXO_SEQ_GET_SUPPORTED && command != VEXO_SEQ_GET_MODE)
+      return VEXO_NOT_SUPPORTED_BY_MODEL;
+    if (!data) return VEXO_NULL_POINTER;
+    if (size < sizeof(int32_t)) return VEXO_INVALID_PARAMETER;
+    const int32_t answer = 0;  // no sequencer, never in sequencer mode
+    std::memcpy(data, &answer, sizeof answer);
+    return VEXO_SUCCESS;
+  }
+  // The ranges a sequence file's values must keep.
+  SequencerLimits limits;
+  limits.exposureMinMs = model_.minExposureMs;
+  limits.exposureMaxMs = kLongExposureMaximumMs;
+  limits.gainMax = kMaxGain;
+  const AoiLimits aoi = aoiLimits();
+  limits.aoiXMax = aoi.maxX;
+  limits.aoiYMax = aoi.maxY;
+  limits.flashModeMax = VEXO_FLASH_MODE_CONSTANT_LOW;
+  const FlashLimits flash = flashLimits();
+  limits.flashDelayMin = flash.minDelayUs;
+  limits.flashDelayMax = flash.maxDelayUs;
+  limits.flashDurationMin = static_cast<int32_t>(flash.minDurationUs);
+  limits.flashDurationMax = static_cast<int32_t>(flash.maxDurationUs);
+  return sequencer_->command(command, data, size, sequencerValues(settings_.set), limits);
+}
+
+void SimulatedCamera::sequencerFrameTaken() {
+  if (sequencerRunning()) sequencer_->frameTaken();
+}
+
+FrameSetup SimulatedCamera::frameSetup() const {
+  if (!sequencerRunning()) return frameSetup(settings_.set);
+  const FrameSet active = sequencer_->activeFrame(sequencerValues(settings_.set));
+  FrameSetup f = frameSetup(setParameters(active.values));
+  f.request.sequencerSet = active.set;
+  f.request.showSequencerSet = true;
+  return f;
 }
 
 FrameSetup SimulatedCamera::frameSetup(const SetParameters &set) const {

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "camera_model.h"
 #include "camera_settings.h"
 #include "camera_timing.h"
 #include "frame_generator.h"
+#include "sequencer_engine.h"
 
 namespace vexo_sim {
 
@@ -86,9 +88,18 @@ class SimulatedCamera {
   // code: one of the VEXO_GET_ENABLE_AUTO_* values; -1 when unknown.
   double autoFunction(int32_t code) const;
 
-  // The frame parameters for the camera's own settings, or for a set's
-  // parameters in their place (the sequencer's per-set override).
-  FrameSetup frameSetup() const { return frameSetup(settings_.set); }
+  // The sequencer (cl_sequencer): commands 5 and 2 for every camera, the rest for
+  // cameras with a sequencer (VEXO_NOT_SUPPORTED_BY_MODEL otherwise). While
+  // sequencer mode is on, exposure, gain, AOI offset, flash and image size
+  // changes are refused with VEXO_INVALID_MODE.
+  int32_t sequencerCommand(uint32_t command, void *data, uint32_t size);
+  bool sequencerRunning() const { return sequencer_ && sequencer_->running(); }
+  // A frame was taken: a running sequence moves on along its path.
+  void sequencerFrameTaken();
+
+  // The frame parameters for the camera's own settings (with sequencer mode
+  // on: those of the active set), or for a set's parameters in their place.
+  FrameSetup frameSetup() const;
   FrameSetup frameSetup(const SetParameters &set) const;
 
   // Combined binning x subsampling factors.
@@ -103,6 +114,7 @@ class SimulatedCamera {
 
   CameraModel model_;
   CameraSettings settings_;
+  std::optional<SequencerEngine> sequencer_;  // cameras with a sequencer only
 };
 
 // Factor of a mode word in one direction (1 when no bit is set).

@@ -11,8 +11,9 @@ namespace vexo_sim::testing {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Argument checks: every command with a wrong size or a null block is refused
-// and changes nothing.
+// Argument checks: every command with a block too small for its value, a
+// record of the wrong size, a null block or an unknown number is refused and
+// changes nothing.
 
 struct ArgumentCase {
   uint32_t command;
@@ -41,36 +42,40 @@ TEST_P(SequencerArguments, RefusedWithoutChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, SequencerArguments,
-    ::testing::Values(ArgumentCase{VEXO_SEQ_SET_MODE, 8, false, VEXO_WRONG_STRUCT_SIZE},
-                      ArgumentCase{VEXO_SEQ_SET_MODE, 4, true, VEXO_NULL_POINTER},
-                      ArgumentCase{VEXO_SEQ_GET_MODE, 2, false, VEXO_WRONG_STRUCT_SIZE},
-                      ArgumentCase{VEXO_SEQ_SET_CONFIGURATION_MODE, 0, false,
-                                   VEXO_WRONG_STRUCT_SIZE},
-                      ArgumentCase{VEXO_SEQ_GET_START_SET, 4, true, VEXO_NULL_POINTER},
-                      ArgumentCase{VEXO_SEQ_SELECT_SET, 8, false, VEXO_WRONG_STRUCT_SIZE},
-                      ArgumentCase{VEXO_SEQ_SELECT_SET, 4, true, VEXO_NULL_POINTER},
-                      ArgumentCase{VEXO_SEQ_GET_SELECTED_SET, 0, false, VEXO_WRONG_STRUCT_SIZE},
-                      ArgumentCase{VEXO_SEQ_SET_PATH, 12, false, VEXO_WRONG_STRUCT_SIZE},
-                      ArgumentCase{VEXO_SEQ_SET_PATH, 16, true, VEXO_NULL_POINTER},
-                      ArgumentCase{VEXO_SEQ_GET_PATH, 20, false, VEXO_WRONG_STRUCT_SIZE},
-                      ArgumentCase{VEXO_SEQ_GET_SET_COUNT, 8, false, VEXO_WRONG_STRUCT_SIZE},
-                      ArgumentCase{VEXO_SEQ_SELECT_FEATURE, 4, false, VEXO_WRONG_STRUCT_SIZE},
-                      ArgumentCase{VEXO_SEQ_SELECT_FEATURE, 8, true, VEXO_NULL_POINTER},
-                      ArgumentCase{VEXO_SEQ_ENABLE_FEATURE, 8, false, VEXO_WRONG_STRUCT_SIZE},
-                      ArgumentCase{VEXO_SEQ_GET_FEATURE_ENABLED, 4, true, VEXO_NULL_POINTER},
-                      // Exposure is selected: its value is 8 bytes, no more, no less.
-                      ArgumentCase{VEXO_SEQ_GET_FEATURE_VALUE, 4, false, VEXO_WRONG_STRUCT_SIZE},
-                      ArgumentCase{VEXO_SEQ_GET_FEATURE_VALUE, 16, false, VEXO_WRONG_STRUCT_SIZE},
-                      ArgumentCase{VEXO_SEQ_GET_FEATURE_VALUE, 8, true, VEXO_NULL_POINTER},
-                      ArgumentCase{VEXO_SEQ_GET_PATH_COUNT, 1, false, VEXO_WRONG_STRUCT_SIZE},
-                      ArgumentCase{VEXO_SEQ_GET_TRIGGER_SOURCES, 4, true, VEXO_NULL_POINTER},
-                      ArgumentCase{VEXO_SEQ_LOAD_FILE, 0, true, VEXO_NULL_POINTER},
-                      ArgumentCase{VEXO_SEQ_SAVE_FILE, 0, true, VEXO_NULL_POINTER},
-                      // An empty path names no file.
-                      ArgumentCase{VEXO_SEQ_LOAD_FILE, 0, false, VEXO_FILE_READ_OPEN_ERROR},
-                      ArgumentCase{VEXO_SEQ_SAVE_FILE, 0, false, VEXO_FILE_WRITE_OPEN_ERROR},
-                      ArgumentCase{9, 4, false, VEXO_INVALID_PARAMETER},
-                      ArgumentCase{99, 4, false, VEXO_INVALID_PARAMETER}));
+    ::testing::Values(
+        // Scalars: a block smaller than the value, or none.
+        ArgumentCase{VEXO_SEQ_SET_MODE, 2, false, VEXO_INVALID_PARAMETER},
+        ArgumentCase{VEXO_SEQ_SET_MODE, 4, true, VEXO_NULL_POINTER},
+        ArgumentCase{VEXO_SEQ_GET_MODE, 2, false, VEXO_INVALID_PARAMETER},
+        ArgumentCase{VEXO_SEQ_SET_CONFIGURATION_MODE, 0, false, VEXO_INVALID_PARAMETER},
+        ArgumentCase{VEXO_SEQ_GET_START_SET, 4, true, VEXO_NULL_POINTER},
+        ArgumentCase{VEXO_SEQ_SELECT_SET, 3, false, VEXO_INVALID_PARAMETER},
+        ArgumentCase{VEXO_SEQ_SELECT_SET, 4, true, VEXO_NULL_POINTER},
+        ArgumentCase{VEXO_SEQ_GET_SELECTED_SET, 0, false, VEXO_INVALID_PARAMETER},
+        ArgumentCase{VEXO_SEQ_GET_SET_COUNT, 2, false, VEXO_INVALID_PARAMETER},
+        ArgumentCase{VEXO_SEQ_SELECT_FEATURE, 4, false, VEXO_INVALID_PARAMETER},
+        ArgumentCase{VEXO_SEQ_SELECT_FEATURE, 8, true, VEXO_NULL_POINTER},
+        ArgumentCase{VEXO_SEQ_GET_SELECTED_FEATURE, 4, false, VEXO_INVALID_PARAMETER},
+        ArgumentCase{VEXO_SEQ_ENABLE_FEATURE, 1, false, VEXO_INVALID_PARAMETER},
+        ArgumentCase{VEXO_SEQ_GET_FEATURE_ENABLED, 4, true, VEXO_NULL_POINTER},
+        ArgumentCase{VEXO_SEQ_GET_PATH_COUNT, 1, false, VEXO_INVALID_PARAMETER},
+        ArgumentCase{VEXO_SEQ_GET_TRIGGER_SOURCES, 4, true, VEXO_NULL_POINTER},
+        // Records: exactly their size.
+        ArgumentCase{VEXO_SEQ_SET_PATH, 12, false, VEXO_WRONG_STRUCT_SIZE},
+        ArgumentCase{VEXO_SEQ_SET_PATH, 16, true, VEXO_NULL_POINTER},
+        ArgumentCase{VEXO_SEQ_GET_PATH, 20, false, VEXO_WRONG_STRUCT_SIZE},
+        // Exposure is selected: its value is 8 bytes, no more, no less.
+        ArgumentCase{VEXO_SEQ_GET_FEATURE_VALUE, 4, false, VEXO_WRONG_STRUCT_SIZE},
+        ArgumentCase{VEXO_SEQ_GET_FEATURE_VALUE, 16, false, VEXO_WRONG_STRUCT_SIZE},
+        ArgumentCase{VEXO_SEQ_GET_FEATURE_VALUE, 8, true, VEXO_NULL_POINTER},
+        ArgumentCase{VEXO_SEQ_LOAD_FILE, 0, true, VEXO_NULL_POINTER},
+        ArgumentCase{VEXO_SEQ_SAVE_FILE, 0, true, VEXO_NULL_POINTER},
+        // An empty path names no file.
+        ArgumentCase{VEXO_SEQ_LOAD_FILE, 0, false, VEXO_FILE_READ_OPEN_ERROR},
+        ArgumentCase{VEXO_SEQ_SAVE_FILE, 0, false, VEXO_FILE_WRITE_OPEN_ERROR},
+        // Numbers that are no command.
+        ArgumentCase{9, 4, false, VEXO_NOT_SUPPORTED},
+        ArgumentCase{99, 4, false, VEXO_NOT_SUPPORTED}));
 
 // Values that the camera refuses: switches other than 0 and 1, sets and
 // feature ids that do not exist, paths the camera cannot hold.
