@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -89,9 +90,13 @@ class TestSequencer : public QObject {
   void trafficOfEnableSequencerMode();
   void failedLoadLeavesConfigurationMode();
   void savedSequenceLoadsIntoAResetCamera();
+  void exampleSequenceFileLoads();
   void refusedFilesChangeNothing_data();
   void refusedFilesChangeNothing();
   void runningSequenceFollowsThePath();
+  void runningSequenceRefusesSettingChanges_data();
+  void runningSequenceRefusesSettingChanges();
+  void pathEditorQueriesWorkOutsideConfigurationMode();
 
  private:
   // Writes the sets into the camera the way the editor does: configuration
@@ -407,6 +412,22 @@ void TestSequencer::savedSequenceLoadsIntoAResetCamera() {
   QCOMPARE(sequencer.enabledFeatures(), features);
 }
 
+// The example shown in the documentation is a sequence the camera accepts.
+void TestSequencer::exampleSequenceFileLoads() {
+  Sequencer sequencer(m_camera);
+  sequencer.loadConfiguration(QStringLiteral(VEXO_EXAMPLE_SEQUENCE));
+  const SequencerSetMap sets = sequencer.readSets();
+  QCOMPARE(sets.keys(), (QList<int>{0, 1, 2}));
+  QCOMPARE(sequencer.enabledFeatures(),
+           (QList<quint32>{SequencerFeatureId::Exposure, SequencerFeatureId::Gain}));
+  QCOMPARE(exposureOf(sets[0]), 5.0);
+  QCOMPARE(exposureOf(sets[1]), 10.0);
+  QCOMPARE(exposureOf(sets[2]), 20.0);
+  int32_t gain[4] = {};
+  std::memcpy(gain, sets[1].value(SequencerFeatureId::Gain)->data(), sizeof gain);
+  QCOMPARE(gain[0], 20);
+}
+
 void TestSequencer::refusedFilesChangeNothing_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<QString>("message");
@@ -495,6 +516,70 @@ void TestSequencer::runningSequenceFollowsThePath() {
       brightness[1] > 1.5 * brightness[0] && brightness[2] > 1.5 * brightness[1],
       qPrintable(
           QStringLiteral("%1 %2 %3").arg(brightness[0]).arg(brightness[1]).arg(brightness[2])));
+}
+
+using CameraChange = std::function<void(VexoCamera &)>;
+Q_DECLARE_METATYPE(CameraChange)
+
+void TestSequencer::runningSequenceRefusesSettingChanges_data() {
+  QTest::addColumn<CameraChange>("change");
+  QTest::addColumn<bool>("refused");
+  QTest::newRow("exposure") << CameraChange([](VexoCamera &c) { c.setExposure(2.0); }) << true;
+  QTest::newRow("gain") << CameraChange([](VexoCamera &c) { c.setGain(40, 1, 1, 1); }) << true;
+  QTest::newRow("AOI offset") << CameraChange([](VexoCamera &c) {
+    c.setAoiOffset({0, 0});
+  }) << true;
+  QTest::newRow("flash mode") << CameraChange([](VexoCamera &c) { c.setFlashMode(2); }) << true;
+  QTest::newRow("flash delay") << CameraChange([](VexoCamera &c) { c.setFlashDelay(10); }) << true;
+  QTest::newRow("image size") << CameraChange([](VexoCamera &c) {
+    c.setAoi(QRect(QPoint(0, 0), c.aoiSizeMaximum() / 2));
+  }) << true;
+  QTest::newRow("frame rate") << CameraChange([](VexoCamera &c) { c.setFramerate(30.0); }) << false;
+}
+
+// While a sequence runs the camera keeps the values its sets hold and its
+// image size; Stop still sets the frame rate before it switches the mode off.
+void TestSequencer::runningSequenceRefusesSettingChanges() {
+  QFETCH(CameraChange, change);
+  QFETCH(bool, refused);
+  Sequencer sequencer(m_camera);
+  writeSequence(sequencer, {{0, 4.0, 1}, {1, 6.0, 0}});
+  sequencer.enableSequencerMode(true);
+  if (refused) {
+    try {
+      change(*m_camera);
+      QFAIL("the change was accepted");
+    } catch (const VexoCameraException &e) {
+      QVERIFY2(QByteArray(e.what()).endsWith("(32)"), e.what());
+    }
+  } else {
+    change(*m_camera);
+  }
+  sequencer.enableSequencerMode(false);
+  change(*m_camera);  // accepted again
+}
+
+// The path editor asks for counts, masks and paths of a set while neither
+// configuration mode nor sequencer mode is on.
+void TestSequencer::pathEditorQueriesWorkOutsideConfigurationMode() {
+  Sequencer sequencer(m_camera);
+  int32_t value = 0;
+  QCOMPARE(cl_sequencer(m_camera->handle(), VEXO_SEQ_GET_SET_COUNT, &value, 4), 0);
+  QCOMPARE(value, 32);
+  QCOMPARE(cl_sequencer(m_camera->handle(), VEXO_SEQ_GET_PATH_COUNT, &value, 4), 0);
+  QCOMPARE(value, 1);
+  QCOMPARE(cl_sequencer(m_camera->handle(), VEXO_SEQ_GET_TRIGGER_SOURCES, &value, 4), 0);
+  QCOMPARE(value, 0x7);
+  sequencer.setSelectedSet(31);
+  m_camera->setActivePath(0, 4, 2);
+  const VexoSequencerPath path = m_camera->activePath();
+  QCOMPARE(path.next_set, 4);
+  QCOMPARE(path.trigger_source, 2);
+  QCOMPARE(sequencer.selectedPath().next_set, 4);
+  // Sets that do not exist are refused.
+  QVERIFY_EXCEPTION_THROWN(sequencer.setSelectedSet(32), VexoCameraException);
+  QVERIFY_EXCEPTION_THROWN(m_camera->setActivePath(0, 32, 1), VexoCameraException);
+  QCOMPARE(sequencer.selectedSet(), 31);
 }
 
 QTEST_GUILESS_MAIN(TestSequencer)
