@@ -10,6 +10,7 @@
 #include "dialog_application.h"
 #include "message_box.h"
 #include "peek_region.h"
+#include "picture_control.h"
 #include "pixel_peek_ids.h"
 #include "pixel_peek_template.h"
 #include "pixel_readout.h"
@@ -62,7 +63,12 @@ bool CVexoPixelPeekDlg::OnInitDialog() {
   peekWidth_ = kPeekBlockWidth;
   peekHeight_ = kPeekBlockHeight;
   displayWindow_ = itemWindow(IDC_DISPLAY);
-  peekWindow_ = itemWindow(IDC_PEEK);
+  if (vexo_dlg::PictureControl *peek = picture(IDC_PEEK)) {
+    peekView_ = std::make_unique<PeekViewWindow>(peek);
+    peekWindow_ = peekView_->window();
+  } else {
+    peekWindow_ = nullptr;
+  }
   CamOpen();
   // Fails silently when no camera could be opened (the quit is posted).
   CamAcquire();

@@ -17,9 +17,11 @@
 #include <QPoint>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "automation_target.h"
 #include "image_memory_view.h"
+#include "peek_view_window.h"
 #include "tool_main_dialog.h"
 #include "vexo_api.h"
 
@@ -121,4 +123,6 @@ class CVexoPixelPeekDlg : public vexo_dlg::ToolMainDialog, public AutomationTarg
   size_t peekMemorySize_ = 0;      // bytes known to be in the magnifier memory
   int32_t peekBytesPerPixel_ = 0;  // its pixel size
   CVexoPixelPeekDlgAutoProxy *autoProxy_ = nullptr;
+  // Draws the magnifier block sharply into control 1011.
+  std::unique_ptr<PeekViewWindow> peekView_;
 };

@@ -541,15 +541,24 @@ class TestPixelPeek : public QObject {
     for (int row = 0; row < 12; ++row)
       QVERIFY2(std::memcmp(peek + row * 12 * bpp, pixelAt(*dialog, x0, y0 + row), 12 * bpp) == 0,
                qPrintable(QString("block line %1").arg(row)));
-    // The magnifier control shows the 12 x 12 block with the pointer's pixel
-    // at (x - x0, y - y0).
+    // The magnifier control shows the block enlarged over its whole client
+    // area, each pixel a solid block, the pointer's pixel at (x - x0, y - y0).
     const vexo_dlg::PictureControl *view = dialog->picture(IDC_PEEK);
     QVERIFY(view->showsFrame());
-    QCOMPARE(view->frame().size(), QSize(12, 12));
-    const QRgb shownPixel = view->frame().pixel(x - x0, y - y0);
+    const QImage shownBlock = view->frame();
+    QCOMPARE(shownBlock.size(), view->clientRect().size());
+    const auto shownAt = [&](int bx, int by) {
+      return shownBlock.pixel((2 * bx + 1) * shownBlock.width() / 24,
+                              (2 * by + 1) * shownBlock.height() / 24);
+    };
+    const QRgb shownPixel = shownAt(x - x0, y - y0);
     const uint8_t *source = pixelAt(*dialog, x, y);
     QCOMPARE(qRed(shownPixel), int(source[2]));
+    QCOMPARE(qGreen(shownPixel), int(source[1]));
     QCOMPARE(qBlue(shownPixel), int(source[0]));
+    // Block pixels are not blended with their neighbours.
+    const uint8_t *neighbour = pixelAt(*dialog, x0 + 5, y0 + 4);
+    QCOMPARE(qRed(shownAt(5, 4)), int(neighbour[2]));
     if (fx == 0.0 && fy == 0.0) QCOMPARE(QPoint(x - x0, y - y0), QPoint(0, 0));
     if (fx == 1.0 && fy == 1.0) {
       QCOMPARE(QPoint(x0, y0), QPoint(w - 12, h - 12));

@@ -1,0 +1,104 @@
+// bench_pixel_peek.cpp - what one mouse move over the image costs in the
+// pixel peek dialog, beside what one drawing of the main image costs, on a
+// simulated 1280 x 1024 camera, in the same run.
+//
+//   mouse move:  the dialog's mouse-move handling (pixel decode, seven field
+//                updates, the 12 x 12 block copy, the library's magnifier
+//                drawing) plus painting the magnifier and the seven fields
+//   image draw:  the library's drawing of the main image into the display
+//                control plus painting that control
+//
+// Goal: a mouse move costs less than a tenth of an image draw. Runs offscreen
+// unless QT_QPA_PLATFORM says otherwise; uses its own simulator state.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "picture_control.h"
+#include "pixel_peek_ids.h"
+#include "vexo_api_loader.h"
+#include "vexo_pixel_peek_dlg.h"
+
+using namespace pixel_peek;
+
+namespace {
+
+// Median time per call in microseconds over `rounds` rounds of `calls` calls.
+template <typename Work>
+double medianMicroseconds(int rounds, int calls, Work work) {
+  std::vector<double> perCall;
+  for (int round = 0; round < rounds; ++round) {
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < calls; ++i) work(i);
+    perCall.push_back(static_cast<double>(timer.nsecsElapsed()) / 1000.0 / calls);
+  }
+  std::sort(perCall.begin(), perCall.end());
+  return perCall[perCall.size() / 2];
+}
+
+void measure(CVexoPixelPeekDlg &dialog, const char *modeName) {
+  const QRect client = dialog.itemClientRect(IDC_DISPLAY);
+  vexo_dlg::PictureControl *display = dialog.picture(IDC_DISPLAY);
+  vexo_dlg::PictureControl *peek = dialog.picture(IDC_PEEK);
+  const int fields[] = {IDC_POSITION_X,    IDC_POSITION_Y,     IDC_PIXEL_VALUE_1, IDC_PIXEL_VALUE_2,
+                        IDC_PIXEL_VALUE_3, IDC_BUFFER_ADDRESS, IDC_PIXEL_ADDRESS};
+
+  auto move = [&](int i) {
+    // Points spread over the display, edges included.
+    const QPoint point =
+        client.topLeft() + QPoint((i * 37) % client.width(), (i * 53) % client.height());
+    QMouseEvent event(QEvent::MouseMove, point, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &event);
+    peek->repaint();
+    for (int id : fields) dialog.item(id)->repaint();
+  };
+  auto draw = [&](int) {
+    cl_render_image(dialog.cameraHandle(), dialog.imageMemoryId(), display->window(),
+                    VEXO_RENDER_STRETCH);
+    display->repaint();
+  };
+
+  // Warm up both paths, then measure them alternately.
+  move(0);
+  draw(0);
+  const double moveUs = medianMicroseconds(9, 400, move);
+  const double drawUs = medianMicroseconds(9, 20, draw);
+  std::printf(
+      "%-6s %dx%d  mouse move %9.1f us   image draw %9.1f us   ratio %.4f  (goal < 0.1: %s)\n",
+      modeName, dialog.imageWidth(), dialog.imageHeight(), moveUs, drawUs, moveUs / drawUs,
+      moveUs / drawUs < 0.1 ? "met" : "NOT met");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir state;
+  qputenv("VEXO_SIM_STATE", state.path().toLocal8Bit());
+  qunsetenv("VEXO_SIM_CONFIG");  // the default colour camera, 1280 x 1024
+  vexo::loadCameraLibraryOrExit();
+  QApplication app(argc, argv);
+
+  CVexoPixelPeekDlg dialog;
+  dialog.create();
+  dialog.show();
+  QCoreApplication::processEvents();
+  if (dialog.cameraHandle() == 0 || !dialog.imageMemory()) {
+    std::fprintf(stderr, "no camera could be opened\n");
+    return 1;
+  }
+  std::printf("display area %dx%d pixels\n", dialog.itemClientRect(IDC_DISPLAY).width(),
+              dialog.itemClientRect(IDC_DISPLAY).height());
+  measure(dialog, "RGB24");
+  dialog.sendCommand(IDC_Y8_MONOCHROME);
+  measure(dialog, "Y8");
+  dialog.DestroyWindow();
+  return 0;
+}
