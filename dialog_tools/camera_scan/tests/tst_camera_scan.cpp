@@ -374,6 +374,47 @@ class TestCameraScan : public QObject {
     dialog->DestroyWindow();
   }
 
+  // Configuration calls whose results the scan does not examine may fail:
+  // the scan goes on, nothing is reported, and Get Image and Exit still work.
+  void ignoredFailuresKeepTheDialogWorking_data() {
+    QTest::addColumn<int>("ordinal");
+    QTest::addColumn<int>("count");
+    QTest::newRow("cl_get_color_depth") << 73 << 1;
+    QTest::newRow("cl_color_mode") << 17 << 1;
+    QTest::newRow("cl_get_camera_info") << 241 << 1;
+    QTest::newRow("cl_get_sensor_info") << 213 << 2;
+    QTest::newRow("cl_image_format") << 466 << 1;
+    QTest::newRow("cl_aoi") << 486 << 1;
+    QTest::newRow("cl_alloc_image_mem") << 36 << 1;
+    QTest::newRow("cl_set_image_mem") << 37 << 1;
+    QTest::newRow("cl_pixel_clock") << 514 << 1;
+    QTest::newRow("cl_exposure") << 496 << 2;
+    QTest::newRow("cl_set_trigger_mode") << 83 << 1;
+    QTest::newRow("cl_render_image") << 195 << 1;
+    QTest::newRow("cl_get_number_of_cameras") << 247 << 1;
+  }
+  void ignoredFailuresKeepTheDialogWorking() {
+    QFETCH(int, ordinal);
+    QFETCH(int, count);
+    QCOMPARE(sim_->failCall(ordinal, 0, count, VEXO_NO_SUCCESS), 0);
+    auto dialog = startDialog();
+    QCOMPARE(boxes_.size(), 0);
+    const int inUse = dialog->slotsInUse();
+    QCOMPARE(inUse, ordinal == 247 ? 0 : 3);
+    for (int slot = 0; slot < inUse; ++slot) {
+      QVERIFY(dialog->cameraHandle(slot) != 0);
+      QVERIFY(dialog->isButtonChecked(IDC_CHECK_FIRST + slot));
+      QVERIFY(dialog->itemText(IDC_SERIAL_FIRST + slot).startsWith(QStringLiteral("S/N: ")));
+    }
+    click(*dialog, IDC_GET_IMAGE);
+    QVERIFY(dialog->isItemEnabled(IDC_GET_IMAGE));
+    for (int slot = 1; slot < inUse; ++slot)
+      QVERIFY(dialog->picture(IDC_PICTURE_FIRST + slot)->showsFrame());
+    click(*dialog, IDC_EXIT);
+    QCOMPARE(traceOf(QStringLiteral("cl_close_camera")).size(), inUse);
+    dialog->DestroyWindow();
+  }
+
   void enableReportSwitchesEveryOpenedCamera() {
     auto dialog = startDialog();
     const QList<int> handles = {dialog->cameraHandle(0), dialog->cameraHandle(1),
@@ -417,6 +458,7 @@ class TestCameraScan : public QObject {
   void modalRunEndsWithExit_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("Exit button") << "exit";
+    QTest::newRow("Enter") << "enter";
     QTest::newRow("Escape") << "escape";
     QTest::newRow("close box") << "close";
   }
@@ -428,6 +470,8 @@ class TestCameraScan : public QObject {
         click(dialog, IDC_EXIT);
       else if (how == QLatin1String("escape"))
         QTest::keyClick(&dialog, Qt::Key_Escape);
+      else if (how == QLatin1String("enter"))
+        QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_Return);
       else
         dialog.close();
     });
