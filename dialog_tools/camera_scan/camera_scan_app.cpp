@@ -3,6 +3,12 @@
 
 #include "camera_scan_dialog.h"
 
+CVexoMultipleCameraScanApp::CVexoMultipleCameraScanApp(int &argc, char **argv)
+    : DialogApplication(argc, argv) {
+  setApplicationVersion(QStringLiteral("4.91.0.0"));
+  setOrganizationName(QStringLiteral("Norvane"));
+}
+
 bool CVexoMultipleCameraScanApp::InitInstance() {
   CVexoMultipleCameraScanDlg dialog;
   setMainWindow(&dialog);

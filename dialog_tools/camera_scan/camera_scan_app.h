@@ -9,7 +9,8 @@ class CVexoMultipleCameraScanApp : public vexo_dlg::DialogApplication {
   Q_OBJECT
 
  public:
-  using DialogApplication::DialogApplication;
+  // Gives the program its version (4.91.0.0) and company (Norvane).
+  CVexoMultipleCameraScanApp(int &argc, char **argv);
 
  protected:
   bool InitInstance() override;

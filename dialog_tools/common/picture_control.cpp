@@ -45,6 +45,8 @@ QRect PictureControl::clientRect() const {
 
 void PictureControl::drawPolyline(const QPen &pen, const QVector<QPoint> &points) {
   overlays_.push_back({pen, points});
+  ++polylinesDrawn_;
+  lastPolyline_ = points;
   if (isVisible()) repaint();
 }
 

@@ -50,8 +50,11 @@ class PictureControl : public QFrame {
   // puts them on the screen at once, so that they are seen also while the
   // GUI thread stays busy afterwards.
   void drawPolyline(const QPen &pen, const QVector<QPoint> &points);
-  // The lines drawn since the last bitmap or frame (tests).
+  // The lines drawn since the last bitmap or frame, all lines ever drawn,
+  // and the points of the last ones (tests).
   int overlayCount() const { return overlays_.size(); }
+  int polylinesDrawn() const { return polylinesDrawn_; }
+  QVector<QPoint> lastPolyline() const { return lastPolyline_; }
 
   // Where posts to window() go (the dialog).
   void setMessageTarget(QObject *target) { messageTarget_ = target; }
@@ -78,6 +81,8 @@ class PictureControl : public QFrame {
   bool showsFrame_ = false;
   int drawCount_ = 0;
   QVector<Overlay> overlays_;
+  int polylinesDrawn_ = 0;
+  QVector<QPoint> lastPolyline_;
   QPointer<QObject> messageTarget_;
 };
 

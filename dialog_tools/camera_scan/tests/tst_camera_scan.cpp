@@ -333,7 +333,16 @@ class TestCameraScan : public QObject {
     QCOMPARE(traceOf(QStringLiteral("cl_render_image")).size(), 2);
     QVERIFY(dialog->picture(IDC_PICTURE_FIRST + 0)->showsFrame());
     QVERIFY(dialog->picture(IDC_PICTURE_FIRST + 2)->showsFrame());
-    // Cell 1 is left as it was.
+    // Each captured cell was marked with the red frame, one pixel inside its
+    // client area; cell 1 is left as it was.
+    for (int slot : {0, 2}) {
+      const vexo_dlg::PictureControl *picture = dialog->picture(IDC_PICTURE_FIRST + slot);
+      QCOMPARE(picture->polylinesDrawn(), 1);
+      const QRect c = picture->clientRect();
+      const int r = c.width() - 1, b = c.height() - 1;
+      QCOMPARE(picture->lastPolyline(), (QVector<QPoint>{{1, 1}, {r, 1}, {r, b}, {1, b}, {1, 1}}));
+    }
+    QCOMPARE(dialog->picture(IDC_PICTURE_FIRST + 1)->polylinesDrawn(), 0);
     QVERIFY(!dialog->picture(IDC_PICTURE_FIRST + 1)->showsFrame());
     QCOMPARE(dialog->picture(IDC_PICTURE_FIRST + 1)->bitmap().toImage(),
              bitmapImage(IDB_CAMERA_FRONT));
@@ -501,6 +510,10 @@ class TestCameraScan : public QObject {
     QCOMPARE(boxes_[0].icon, MessageIcon::Warning);
     QCOMPARE(boxes_[0].title, QStringLiteral("tst_camera_scan"));
     verifyOpenedSlot(*dialog, 0);
+    // The wait cursor was shown for the upload and goes once the GUI thread is
+    // idle again.
+    QVERIFY(vexo_dlg::waitCursorShown());
+    QTRY_VERIFY(!vexo_dlg::waitCursorShown());
 
     // The second open passes what the first one left, with bit 0x10000 added.
     const QStringList opens = traceOf(QStringLiteral("cl_open_camera"));
