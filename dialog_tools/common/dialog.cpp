@@ -89,9 +89,9 @@ void Dialog::create() {
   if (created_) return;
   created_ = true;
   buildControls();
-  if (OnInitDialog()) {
-    // Focus goes to the first control that takes it, as Qt does on show.
-  }
+  // Whatever OnInitDialog answers, Qt gives the focus to the first control
+  // that takes it when the dialog is shown.
+  OnInitDialog();
 }
 
 int Dialog::DoModal() {
