@@ -382,8 +382,8 @@ ImageMemory *CaptureEngine::destinationLocked() {
   return findLocked(activeId_);
 }
 
-void CaptureEngine::produceFrameLocked(std::unique_lock<std::mutex> &lock,
-                                       const FrameSetup &setup) {
+void CaptureEngine::produceFrameLocked(std::unique_lock<std::mutex> &lock, const FrameSetup &setup,
+                                       Clock::time_point start) {
   ImageMemory *memory = destinationLocked();
   const uint64_t number = ++frameNumber_;
   int32_t event = VEXO_EVENT_FRAME;
@@ -409,7 +409,7 @@ void CaptureEngine::produceFrameLocked(std::unique_lock<std::mutex> &lock,
     info = VexoImageInfo{};
     info.frame_number = number;
     info.timestamp_us = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - openedAt_).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(start - openedAt_).count());
     info.width = request.width;
     info.height = request.height;
     info.color_mode = request.colorMode;
@@ -467,7 +467,7 @@ void CaptureEngine::produceLoop() {
       // does not try to catch up.
       nextFreeRunFrame_ = std::max(due + milliseconds(setup.framePeriodMs), now);
     }
-    produceFrameLocked(lock, setup);
+    produceFrameLocked(lock, setup, due);
   }
 }
 

@@ -89,8 +89,10 @@ class CaptureEngine {
   ImageMemory *findLocked(int32_t id);
   bool hasDestinationLocked() const;
   void waitWhileWritingLocked(std::unique_lock<std::mutex> &lock, const ImageMemory *memory);
-  // Under mutex_: produce one frame; unlocks around the painting.
-  void produceFrameLocked(std::unique_lock<std::mutex> &lock, const FrameSetup &setup);
+  // Under mutex_: produce one frame that started at `start` (its
+  // timestamp); unlocks around the painting.
+  void produceFrameLocked(std::unique_lock<std::mutex> &lock, const FrameSetup &setup,
+                          Clock::time_point start);
 
   SetupSource setupSource_;
   FrameListener listener_;

@@ -20,6 +20,14 @@ constexpr VEXO_HCAM kMaxHandle = 254;
 constexpr int32_t kUploadTimeScale = 25;
 constexpr int32_t kMaxUploadSleepMs = 1000;
 
+// A state directory that cannot be created leaves every camera unusable
+// (no in-use lock can be taken); say so once instead of failing silently.
+void warnIfUnusable(const SharedState &state) {
+  if (!state.usable())
+    std::fprintf(stderr, "vexo_api: cannot use the state directory %s; no camera can be opened\n",
+                 state.directory().c_str());
+}
+
 std::vector<CameraModel> populationFromEnvironment() {
   const char *path = std::getenv("VEXO_SIM_CONFIG");
   if (!path || !*path) return defaultPopulation();
@@ -40,6 +48,7 @@ Simulator &Simulator::instance() {
 Simulator::Simulator() : driverVersion_(kDefaultDriverVersion) {
   population_ = populationFromEnvironment();
   state_ = std::make_shared<SharedState>(defaultStateDirectory());
+  warnIfUnusable(*state_);
   for (uint32_t id : state_->unpluggedDevices()) unplugged_.insert(id);
   watcher_ = startWatcher(state_->directory());
 }
@@ -290,6 +299,7 @@ int32_t Simulator::reset(const char *configPath) {
   watcher_.reset();  // joins its thread before the state changes under it
   std::map<VEXO_HCAM, std::shared_ptr<CameraDevice>> closing;
   auto state = std::make_shared<SharedState>(defaultStateDirectory());
+  warnIfUnusable(*state);
   for (const CameraModel &m : population) {
     state->setUnplugged(m.deviceId, false);
     state->setFirmwareUploaded(m.deviceId, false);
