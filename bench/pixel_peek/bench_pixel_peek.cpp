@@ -4,9 +4,13 @@
 //
 //   mouse move:  the dialog's mouse-move handling (pixel decode, seven field
 //                updates, the 12 x 12 block copy, the library's magnifier
-//                drawing) plus painting the magnifier and the seven fields
+//                drawing), then the event loop's one repaint of what changed
+//                (the magnifier and the fields)
 //   image draw:  the library's drawing of the main image into the display
-//                control plus painting that control
+//                control, then the event loop's repaint of that control
+//
+// Both let the event loop paint as the running program does: the changes of
+// one handler are painted together in one pass.
 //
 // Goal: a mouse move costs less than a tenth of an image draw. Runs offscreen
 // unless QT_QPA_PLATFORM says otherwise; uses its own simulator state.
@@ -43,12 +47,24 @@ double medianMicroseconds(int rounds, int calls, Work work) {
   return perCall[perCall.size() / 2];
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+  int count = 0;
+};
+
 void measure(CVexoPixelPeekDlg &dialog, const char *modeName) {
   const QRect client = dialog.itemClientRect(IDC_DISPLAY);
   vexo_dlg::PictureControl *display = dialog.picture(IDC_DISPLAY);
   vexo_dlg::PictureControl *peek = dialog.picture(IDC_PEEK);
-  const int fields[] = {IDC_POSITION_X,    IDC_POSITION_Y,     IDC_PIXEL_VALUE_1, IDC_PIXEL_VALUE_2,
-                        IDC_PIXEL_VALUE_3, IDC_BUFFER_ADDRESS, IDC_PIXEL_ADDRESS};
+  PaintCounter peekPaints(peek);
+  PaintCounter displayPaints(display);
+  PaintCounter fieldPaints(dialog.item(IDC_PIXEL_ADDRESS));
 
   auto move = [&](int i) {
     // Points spread over the display, edges included.
@@ -56,20 +72,31 @@ void measure(CVexoPixelPeekDlg &dialog, const char *modeName) {
         client.topLeft() + QPoint((i * 37) % client.width(), (i * 53) % client.height());
     QMouseEvent event(QEvent::MouseMove, point, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &event);
-    peek->repaint();
-    for (int id : fields) dialog.item(id)->repaint();
+    QCoreApplication::processEvents();
   };
   auto draw = [&](int) {
     cl_render_image(dialog.cameraHandle(), dialog.imageMemoryId(), display->window(),
                     VEXO_RENDER_STRETCH);
-    display->repaint();
+    QCoreApplication::processEvents();
   };
 
   // Warm up both paths, then measure them alternately.
   move(0);
   draw(0);
+  peekPaints.count = displayPaints.count = fieldPaints.count = 0;
   const double moveUs = medianMicroseconds(9, 400, move);
+  // Every move must really have painted the magnifier and the fields, and
+  // not the main image.
+  const double peekPerMove = peekPaints.count / (9.0 * 400);
+  const double fieldPerMove = fieldPaints.count / (9.0 * 400);
+  const int displayDuringMoves = displayPaints.count;
+  displayPaints.count = 0;
   const double drawUs = medianMicroseconds(9, 20, draw);
+  const double displayPerDraw = displayPaints.count / (9.0 * 20);
+  std::printf(
+      "%-6s paints per move: magnifier %.2f, pixel address field %.2f, main image %d in "
+      "all; main image paints per draw %.2f\n",
+      modeName, peekPerMove, fieldPerMove, displayDuringMoves, displayPerDraw);
   std::printf(
       "%-6s %dx%d  mouse move %9.1f us   image draw %9.1f us   ratio %.4f  (goal < 0.1: %s)\n",
       modeName, dialog.imageWidth(), dialog.imageHeight(), moveUs, drawUs, moveUs / drawUs,
