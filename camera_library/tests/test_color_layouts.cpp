@@ -205,6 +205,35 @@ TEST_F(ColorLayout, RenderHandsThirtyTwoBitPixelsToTheWindow) {
   }
 }
 
+// The magnifier of the pixel-peek tool copies bytes into a memory that never
+// received a frame and draws it: the bytes are read in the current mode.
+TEST_F(ColorLayout, MemoryFilledByTheCallerIsDrawnInTheCurrentMode) {
+  std::vector<uint8_t> drawn;
+  VexoWindow window{
+      &drawn,
+      [](void *context, const uint8_t *bgrx, int32_t, int32_t height, int32_t pitch, int32_t) {
+        static_cast<std::vector<uint8_t> *>(context)->assign(bgrx, bgrx + pitch * height);
+      },
+      nullptr};
+  ASSERT_EQ(cl_color_mode(camera_, VEXO_CM_RGB8_PACKED), VEXO_SUCCESS);
+  Memory m = allocate(camera_, 12, 12, 24);
+  for (int i = 0; i < 12 * 12; ++i) {
+    m.address[i * 3] = 10;  // red
+    m.address[i * 3 + 1] = 20;
+    m.address[i * 3 + 2] = 30;
+  }
+  ASSERT_EQ(cl_render_image(camera_, m.id, &window, VEXO_RENDER_STRETCH), VEXO_SUCCESS);
+  ASSERT_EQ(drawn.size(), 12u * 12u * 4u);
+  EXPECT_EQ(drawn[0], 30);  // blue
+  EXPECT_EQ(drawn[1], 20);
+  EXPECT_EQ(drawn[2], 10);  // red
+  // Id 0 draws the active memory.
+  ASSERT_EQ(cl_set_image_mem(camera_, m.address, m.id), VEXO_SUCCESS);
+  drawn.clear();
+  ASSERT_EQ(cl_render_image(camera_, 0, &window, VEXO_RENDER_NORMAL), VEXO_SUCCESS);
+  EXPECT_EQ(drawn.size(), 12u * 12u * 4u);
+}
+
 TEST_F(ColorLayout, MonochromeCameraGivesGreyPixels) {
   const VEXO_HCAM camera = openDevice(2);
   setAoi(camera, kWidth, kHeight);  // part of the sensor, unbinned
