@@ -119,6 +119,36 @@ TEST_F(ColorLayout, RawBayerAndUyvyFollowTheirPatterns) {
   }
 }
 
+// The settings show in the picture: exposure and master gain set the
+// brightness, the AOI offset pans over the scene.
+TEST_F(ColorLayout, ExposureGainAndOffsetShowInTheImage) {
+  auto meanOfMiddle = [this](double exposureMs, int32_t gain) {
+    EXPECT_EQ(cl_exposure(camera_, VEXO_EXPOSURE_SET, &exposureMs, 8), VEXO_SUCCESS);
+    EXPECT_EQ(cl_hardware_gain(camera_, gain, -1, -1, -1), VEXO_SUCCESS);
+    int32_t pitch = 0;
+    const std::vector<uint8_t> grey = capture(VEXO_CM_MONO8, 8, &pitch);
+    double sum = 0;
+    for (int y = 100; y < 180; ++y)
+      for (int x = 0; x < kWidth; ++x) sum += grey[y * pitch + x];
+    return sum / (80.0 * kWidth);
+  };
+  const double dim = meanOfMiddle(4.0, 0);
+  const double normal = meanOfMiddle(8.0, 0);
+  const double gained = meanOfMiddle(4.0, 100);
+  EXPECT_GT(normal, dim * 1.5);
+  EXPECT_GT(gained, dim * 1.5);
+
+  ASSERT_EQ(cl_binning(camera_, 0), VEXO_SUCCESS);
+  setAoi(camera_, 320, 256);
+  int32_t pitch = 0;
+  const std::vector<uint8_t> left = capture(VEXO_CM_MONO8, 8, &pitch);
+  VexoPoint offset{640, 0};
+  ASSERT_EQ(cl_aoi(camera_, VEXO_AOI_SET_POS, &offset, sizeof(offset)), VEXO_SUCCESS);
+  const std::vector<uint8_t> right = capture(VEXO_CM_MONO8, 8, &pitch);
+  // Below the frame number, the grey wedge steps up from left to right.
+  EXPECT_LT(left[40 * pitch + 100], right[40 * pitch + 100]);
+}
+
 TEST_F(ColorLayout, RowsArePaddedToFourBytes) {
   struct Case {
     int32_t width, bitsPerPixel, pitch;
