@@ -124,6 +124,7 @@ int32_t Simulator::open(VEXO_HCAM *camera, const VexoWindow *window) {
     if (handle > kMaxHandle) return VEXO_ALL_DEVICES_BUSY;
     auto device = std::make_shared<CameraDevice>(handle, model, std::move(inUse), window, &events_);
     if (unplugged_.count(model.deviceId)) device->capture().setPresent(false);
+    device->errorReport = errorReportAll_.load();
     devices_[handle] = device;
     *camera = handle;
     return VEXO_SUCCESS;
@@ -214,10 +215,15 @@ std::string Simulator::storedParameterSetPath(uint32_t deviceId) {
   return state_->storedParameterSetPath(deviceId);
 }
 
+void Simulator::setErrorReportForAll(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  errorReportAll_ = on;
+  for (const auto &entry : devices_) entry.second->errorReport = on;
+}
+
 bool Simulator::errorReportFor(VEXO_HCAM camera) {
-  if (errorReportAll_) return true;
-  std::shared_ptr<CameraDevice> opened = device(camera);
-  return opened && opened->errorReport;
+  std::shared_ptr<CameraDevice> opened = camera != 0 ? device(camera) : nullptr;
+  return opened ? opened->errorReport.load() : errorReportAll_.load();
 }
 
 // ---------------------------------------------------------------------------

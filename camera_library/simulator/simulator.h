@@ -44,7 +44,10 @@ class Simulator {
   EventHub &events() { return events_; }
   CallTrace &trace() { return trace_; }
 
-  void setErrorReportForAll(bool on) { errorReportAll_ = on; }
+  // The error report: camera 0 switches it for every open camera and for
+  // the cameras opened later; a camera's own switch overrides that. Calls
+  // that concern no open camera follow the switch for all.
+  void setErrorReportForAll(bool on);
   bool errorReportFor(VEXO_HCAM camera);
   int32_t driverVersion() const { return driverVersion_; }
   void setDriverVersion(int32_t version) { driverVersion_ = version; }

@@ -91,10 +91,19 @@ TEST_F(TraceAndFaults, ErrorReportPrintsOneLinePerFailingCall) {
   cl_color_mode(camera, 5);
   ASSERT_EQ(cl_set_error_report(0, 1), VEXO_SUCCESS);  // every camera
   cl_binning(camera, 0x7FFF);
+  const VEXO_HCAM second = openDevice(2);  // opened later: on as well
+  cl_color_mode(second, 5);
+  // As the camera-scan tool's switch does: off camera by camera.
+  ASSERT_EQ(cl_set_error_report(camera, 0), VEXO_SUCCESS);
+  ASSERT_EQ(cl_set_error_report(second, 0), VEXO_SUCCESS);
+  EXPECT_EQ(cl_set_error_report(second, VEXO_GET_CURRENT), 0);
+  cl_color_mode(camera, 5);
+  cl_color_mode(second, 5);
   const std::string printed = testing::internal::GetCapturedStderr();
   EXPECT_EQ(printed,
             "vexo_api: cl_color_mode(1, 5) = 28\n"
-            "vexo_api: cl_binning(1, 32767) = 125\n");
+            "vexo_api: cl_binning(1, 32767) = 125\n"
+            "vexo_api: cl_color_mode(2, 5) = 28\n");
 }
 
 TEST_F(TraceAndFaults, ResetClosesCamerasAndRefusesABadPopulation) {
