@@ -315,7 +315,7 @@ enum {
   VEXO_SEQ_GET_FEATURE_ENABLED = 23,  /* int32 out */
   VEXO_SEQ_GET_FEATURE_VALUE = 25,    /* value block out, the feature's value size */
   VEXO_SEQ_GET_PATH_COUNT = 30,       /* int32 out: paths per set */
-  VEXO_SEQ_GET_TRIGGER_SOURCES = 31   /* int32 out: VEXO_SEQ_TRIGGER_SOURCE_* bits */
+  VEXO_SEQ_GET_TRIGGER_SOURCES = 31   /* int32 out: VEXO_SEQ_TRIGGER_MASK_* bits */
 };
 
 /* Sequencer features (64-bit ids) and trigger sources. */
