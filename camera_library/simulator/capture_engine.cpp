@@ -48,6 +48,7 @@ void CaptureEngine::shutdown() {
     stopping_ = true;
     live_ = false;
     scheduledFrames_.clear();
+    armedCaptures_.clear();
   }
   changed_.notify_all();
   if (producer_.joinable() && producer_.get_id() != std::this_thread::get_id()) producer_.join();
@@ -279,10 +280,15 @@ int32_t CaptureEngine::startLive(int32_t wait) {
 int32_t CaptureEngine::stopLive() {
   std::lock_guard<std::mutex> lock(mutex_);
   live_ = false;
-  scheduledFrames_.clear();
-  armedHardwareCaptures_ = 0;
+  dropTriggeredFramesLocked();
   changed_.notify_all();
   return VEXO_SUCCESS;
+}
+
+void CaptureEngine::dropTriggeredFramesLocked() {
+  scheduledFrames_.erase(std::remove_if(scheduledFrames_.begin(), scheduledFrames_.end(),
+                                        [](const ScheduledFrame &f) { return f.ticket == 0; }),
+                         scheduledFrames_.end());
 }
 
 bool CaptureEngine::isLive() const {
@@ -299,28 +305,30 @@ int32_t CaptureEngine::captureFrame(int32_t wait) {
   const FrameSetup setup = setupSource_();
   // A single capture ends live capture, as on the camera.
   live_ = false;
-  scheduledFrames_.clear();
+  dropTriggeredFramesLocked();
+  const uint64_t ticket = nextTicket_++;
   if (setup.triggerMode == VEXO_TRIGGER_OFF || setup.triggerMode == VEXO_TRIGGER_SOFTWARE) {
-    scheduledFrames_.push_back(Clock::now() + milliseconds(setup.exposureMs));
+    scheduledFrames_.push_back({Clock::now() + milliseconds(setup.exposureMs), ticket});
   } else {
-    ++armedHardwareCaptures_;  // the frame comes with the next trigger
+    armedCaptures_.push_back(ticket);  // the frame comes with the next trigger
   }
   changed_.notify_all();
   if (wait != VEXO_WAIT) return VEXO_SUCCESS;
 
-  const uint64_t before = framesDelivered_;
   const double waitMs = std::max(kMinimumCaptureWaitMs, 3.0 * setup.framePeriodMs);
   const bool done = changed_.wait_for(lock, milliseconds(waitMs), [&] {
-    return stopping_ || !present_ || framesDelivered_ > before;
+    return stopping_ || !present_ || finishedTicket_ >= ticket;
   });
   if (stopping_) return VEXO_INVALID_HANDLE;
-  if (!done) {
-    armedHardwareCaptures_ = 0;
-    scheduledFrames_.clear();
-    return VEXO_TIMED_OUT;
-  }
-  if (!present_) return VEXO_IO_REQUEST_FAILED;
-  return lastFrameLost_ ? VEXO_TRANSFER_ERROR : VEXO_SUCCESS;
+  if (finishedTicket_ >= ticket) return finishedTicket_ == ticket ? finishedResult_ : VEXO_SUCCESS;
+  // Timed out or pulled out: the capture is abandoned.
+  armedCaptures_.erase(std::remove(armedCaptures_.begin(), armedCaptures_.end(), ticket),
+                       armedCaptures_.end());
+  scheduledFrames_.erase(
+      std::remove_if(scheduledFrames_.begin(), scheduledFrames_.end(),
+                     [ticket](const ScheduledFrame &f) { return f.ticket == ticket; }),
+      scheduledFrames_.end());
+  return done ? VEXO_IO_REQUEST_FAILED : VEXO_TIMED_OUT;
 }
 
 int32_t CaptureEngine::forceTrigger() {
@@ -329,12 +337,14 @@ int32_t CaptureEngine::forceTrigger() {
   if (!present_) return VEXO_IO_REQUEST_FAILED;
   const FrameSetup setup = setupSource_();
   if (!isTriggerMode(setup.triggerMode)) return VEXO_TRIGGER_NOT_ACTIVATED;
-  if (armedHardwareCaptures_ > 0) {
-    --armedHardwareCaptures_;
+  uint64_t ticket = 0;
+  if (!armedCaptures_.empty()) {
+    ticket = armedCaptures_.front();
+    armedCaptures_.pop_front();
   } else if (!live_) {
     return VEXO_NO_SUCCESS;  // nothing waits for a trigger
   }
-  scheduledFrames_.push_back(Clock::now() + milliseconds(setup.exposureMs));
+  scheduledFrames_.push_back({Clock::now() + milliseconds(setup.exposureMs), ticket});
   changed_.notify_all();
   return VEXO_SUCCESS;
 }
@@ -350,7 +360,7 @@ void CaptureEngine::setPresent(bool present) {
     present_ = present;
     if (!present) {
       scheduledFrames_.clear();
-      armedHardwareCaptures_ = 0;
+      armedCaptures_.clear();
     } else {
       nextFreeRunFrame_ = Clock::now();
     }
@@ -383,7 +393,7 @@ ImageMemory *CaptureEngine::destinationLocked() {
 }
 
 void CaptureEngine::produceFrameLocked(std::unique_lock<std::mutex> &lock, const FrameSetup &setup,
-                                       Clock::time_point start) {
+                                       Clock::time_point start, uint64_t ticket) {
   ImageMemory *memory = destinationLocked();
   const uint64_t number = ++frameNumber_;
   int32_t event = VEXO_EVENT_FRAME;
@@ -425,10 +435,20 @@ void CaptureEngine::produceFrameLocked(std::unique_lock<std::mutex> &lock, const
       readyQueue_.push_back(memory->id);
     }
   } else {
-    return;  // no free buffer: the frame is dropped without notice
+    // No free buffer: the frame is dropped without notice; a single capture
+    // waiting for it learns why.
+    if (ticket != 0) {
+      finishedTicket_ = ticket;
+      finishedResult_ = VEXO_SEQUENCE_BUF_ALREADY_LOCKED;
+      changed_.notify_all();
+    }
+    return;
   }
-  ++framesDelivered_;
-  lastFrameLost_ = event == VEXO_EVENT_TRANSFER_FAILED;
+  if (event == VEXO_EVENT_FRAME) ++framesDelivered_;
+  if (ticket != 0) {
+    finishedTicket_ = ticket;
+    finishedResult_ = event == VEXO_EVENT_FRAME ? VEXO_SUCCESS : VEXO_TRANSFER_ERROR;
+  }
   changed_.notify_all();
   lock.unlock();
   listener_(event);
@@ -443,7 +463,7 @@ void CaptureEngine::produceLoop() {
     Clock::time_point due = Clock::time_point::max();
     bool fromSchedule = false;
     if (present_ && !scheduledFrames_.empty()) {
-      due = scheduledFrames_.front();
+      due = scheduledFrames_.front().due;
       fromSchedule = true;
     }
     if (freeRun && nextFreeRunFrame_ < due) {
@@ -460,14 +480,16 @@ void CaptureEngine::produceLoop() {
       changed_.wait_until(lock, due);
       continue;
     }
+    uint64_t ticket = 0;
     if (fromSchedule) {
+      ticket = scheduledFrames_.front().ticket;
       scheduledFrames_.pop_front();
     } else {
       // The next free-run frame one period after this one; a late producer
       // does not try to catch up.
       nextFreeRunFrame_ = std::max(due + milliseconds(setup.framePeriodMs), now);
     }
-    produceFrameLocked(lock, setup, due);
+    produceFrameLocked(lock, setup, due, ticket);
   }
 }
 

@@ -90,9 +90,12 @@ class CaptureEngine {
   bool hasDestinationLocked() const;
   void waitWhileWritingLocked(std::unique_lock<std::mutex> &lock, const ImageMemory *memory);
   // Under mutex_: produce one frame that started at `start` (its
-  // timestamp); unlocks around the painting.
+  // timestamp) for single capture `ticket` (0: none); unlocks around the
+  // painting.
   void produceFrameLocked(std::unique_lock<std::mutex> &lock, const FrameSetup &setup,
-                          Clock::time_point start);
+                          Clock::time_point start, uint64_t ticket);
+  // Under mutex_: drops the frames of triggers, keeps single captures.
+  void dropTriggeredFramesLocked();
 
   SetupSource setupSource_;
   FrameListener listener_;
@@ -115,11 +118,21 @@ class CaptureEngine {
   bool stopping_ = false;
   bool transferErrorPending_ = false;
   Clock::time_point nextFreeRunFrame_;
-  std::deque<Clock::time_point> scheduledFrames_;  // triggered or single frames
-  int32_t armedHardwareCaptures_ = 0;              // single captures waiting for a trigger
+  // A frame due at a time: from a trigger (ticket 0) or a single capture
+  // (the ticket its cl_capture_frame waits for).
+  struct ScheduledFrame {
+    Clock::time_point due;
+    uint64_t ticket;
+  };
+  std::deque<ScheduledFrame> scheduledFrames_;  // in due order
+  std::deque<uint64_t> armedCaptures_;          // single captures waiting for a hardware trigger
+  uint64_t nextTicket_ = 1;
+  // The last single capture finished, and its result; tickets finish in
+  // order.
+  uint64_t finishedTicket_ = 0;
+  int32_t finishedResult_ = 0;
   uint64_t frameNumber_ = 0;
-  uint64_t framesDelivered_ = 0;  // frames stored (or lost) so far
-  bool lastFrameLost_ = false;    // the last delivered frame was a transfer failure
+  uint64_t framesDelivered_ = 0;  // frames stored so far (cl_start_live waits for one)
 
   std::thread producer_;
 };

@@ -181,6 +181,15 @@ TEST_F(Capture, HardwareTriggeredCaptureWaitsForTheTrigger) {
   EXPECT_EQ(cl_get_image_info(camera, m.id, &info, sizeof(info)), VEXO_SUCCESS);
 }
 
+TEST_F(Capture, SingleCaptureWithEveryBufferLockedSaysSo) {
+  const VEXO_HCAM camera = smallCamera();
+  std::vector<Memory> ring = buildRing(camera, 1);
+  ASSERT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
+  EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SEQUENCE_BUF_ALREADY_LOCKED);
+  EXPECT_EQ(takeOne(camera, kPatienceMs), VEXO_SUCCESS);
+  EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
+}
+
 TEST_F(Capture, ImageInformationDescribesTheSettings) {
   const VEXO_HCAM camera = smallCamera();
   Memory m = allocate(camera, 320, 240, 24);
