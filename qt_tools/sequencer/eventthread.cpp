@@ -10,7 +10,14 @@ EventThread::~EventThread() {
   wait();
 }
 
+bool EventThread::wait(unsigned long timeMs) {
+  const bool ended = QThread::wait(timeMs);
+  if (ended) m_runEnd.joined();
+  return ended;
+}
+
 void EventThread::run() {
+  RunEndGuard runEnd(m_runEnd);
   cl_init_event(0, m_deviceEvent.descriptor(), m_event);
   cl_enable_event(0, m_event);
   while (EventObject::waitAny(m_stopEvent, m_deviceEvent) == 1) emit eventSignaled();

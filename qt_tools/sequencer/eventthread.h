@@ -4,7 +4,10 @@
 
 #include <QThread>
 
+#include <climits>
+
 #include "eventobject.h"
+#include "runendfence.h"
 
 class EventThread : public QThread {
   Q_OBJECT
@@ -17,6 +20,9 @@ class EventThread : public QThread {
   ~EventThread() override;
 
   int event() const { return m_event; }
+  // Joins the thread (QThread::wait) and makes what its run() did visible
+  // to the caller.
+  bool wait(unsigned long timeMs = ULONG_MAX);
 
  signals:
   void eventSignaled();
@@ -33,4 +39,5 @@ class EventThread : public QThread {
   const int m_event;
   EventObject m_stopEvent;
   EventObject m_deviceEvent;
+  RunEndFence m_runEnd;
 };

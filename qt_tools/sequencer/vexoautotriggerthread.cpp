@@ -27,7 +27,14 @@ void VexoAutoTriggerThread::stop() {
   m_stop.exchange(true);
 }
 
+bool VexoAutoTriggerThread::wait(unsigned long timeMs) {
+  const bool ended = QThread::wait(timeMs);
+  if (ended) m_runEnd.joined();
+  return ended;
+}
+
 void VexoAutoTriggerThread::run() {
+  RunEndGuard runEnd(m_runEnd);
   while (!m_stop.load()) {
     try {
       m_camera->trigger();

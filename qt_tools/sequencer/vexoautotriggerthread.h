@@ -5,6 +5,9 @@
 #include <QSharedPointer>
 #include <QThread>
 #include <atomic>
+#include <climits>
+
+#include "runendfence.h"
 
 class VexoCamera;
 
@@ -23,6 +26,9 @@ class VexoAutoTriggerThread : public QThread {
   void start(QThread::Priority priority = QThread::InheritPriority);
   // Asks the loop to end after its current pass. Any thread may call it.
   void stop();
+  // Joins the thread (QThread::wait) and makes what its run() did visible
+  // to the caller.
+  bool wait(unsigned long timeMs = ULONG_MAX);
 
   // Milliseconds between triggers; may change while the loop runs.
   void setInterval(quint64 intervalMs) { m_intervalMs.store(intervalMs); }
@@ -40,4 +46,5 @@ class VexoAutoTriggerThread : public QThread {
   // Written by the GUI thread, read once per pass by the loop.
   std::atomic<quint64> m_intervalMs;
   Sleeper m_sleeper;  // set before start
+  RunEndFence m_runEnd;
 };

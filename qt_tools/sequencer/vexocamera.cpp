@@ -40,7 +40,14 @@ void VexoCaptureThread::stop() {
   m_stop.exchange(true);
 }
 
+bool VexoCaptureThread::wait(unsigned long timeMs) {
+  const bool ended = QThread::wait(timeMs);
+  if (ended) m_runEnd.joined();
+  return ended;
+}
+
 void VexoCaptureThread::run() {
+  RunEndGuard runEnd(m_runEnd);
   FrameTimer sinceEmission(m_camera->frameClock());
   sinceEmission.start();
   while (!m_stop.load()) {

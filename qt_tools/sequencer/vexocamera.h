@@ -22,6 +22,7 @@
 #include <map>
 
 #include "frameclock.h"
+#include "runendfence.h"
 #include "vexo_api.h"
 
 class VexoCamera;
@@ -40,6 +41,9 @@ class VexoCaptureThread : public QThread {
   void start(QThread::Priority priority = QThread::InheritPriority);
   // Asks the loop to end after its current pass. Any thread may call it.
   void stop();
+  // Joins the thread (QThread::wait) and makes what its run() did visible
+  // to the caller.
+  bool wait(unsigned long timeMs = ULONG_MAX);
 
  signals:
   void newImageCaptured(QSharedPointer<QImage> image);
@@ -51,6 +55,7 @@ class VexoCaptureThread : public QThread {
   VexoCamera *const m_camera;  // owns this thread
   // Set by stop() in any thread, read once per pass by the loop.
   std::atomic<bool> m_stop{false};
+  RunEndFence m_runEnd;
 };
 
 // The three limits of the frame rate in frames per second.

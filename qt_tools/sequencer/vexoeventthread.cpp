@@ -9,6 +9,12 @@ void VexoEventThread::start(QThread::Priority priority) {
   QThread::start(priority);
 }
 
+bool VexoEventThread::wait(unsigned long timeMs) {
+  const bool ended = QThread::wait(timeMs);
+  if (ended) m_runEnd.joined();
+  return ended;
+}
+
 void VexoEventThread::stop() {
   m_stop.exchange(true);
   wakeLoop();

@@ -4,6 +4,9 @@
 
 #include <QThread>
 #include <atomic>
+#include <climits>
+
+#include "runendfence.h"
 
 class VexoEventThread : public QThread {
   Q_OBJECT
@@ -19,6 +22,9 @@ class VexoEventThread : public QThread {
 
   // Asks the loop to end after its current pass. Any thread may call it.
   void stop();
+  // Joins the thread (QThread::wait) and makes what its run() did visible
+  // to the caller.
+  bool wait(unsigned long timeMs = ULONG_MAX);
 
   // Undoes the event registration; called after the thread has been joined.
   // Throws VexoCameraException when the library refuses.
@@ -33,6 +39,8 @@ class VexoEventThread : public QThread {
 
  protected:
   bool stopRequested() const { return m_stop.load(); }
+  // run() of a derived class holds a RunEndGuard on this for its whole body.
+  RunEndFence &runEndFence() { return m_runEnd; }
   // Called by stop() after the flag is set, so that a loop blocked in a wait
   // can notice the request at once instead of at the end of its wait.
   virtual void wakeLoop() {}
@@ -42,4 +50,5 @@ class VexoEventThread : public QThread {
   const int m_event;
   // Set by stop() in any thread, read once per pass by the loop.
   std::atomic<bool> m_stop{false};
+  RunEndFence m_runEnd;
 };

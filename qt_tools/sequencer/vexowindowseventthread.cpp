@@ -34,6 +34,7 @@ VexoWindowsEventThread::~VexoWindowsEventThread() {
 }
 
 void VexoWindowsEventThread::run() {
+  RunEndGuard runEnd(runEndFence());
   while (!stopRequested()) {
     switch (m_eventObject.wait(m_waitTimeoutMs, m_wakeEvent)) {
       case EventObject::WaitResult::TimedOut:
