@@ -14,5 +14,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$root/build-asan" && ctest --output-on-failure -j2 --timeout 600 -LE nosanitize)
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp"
-"$root/scripts/build.sh" "$root/build-tsan" -DVEXO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
+# Only the camera library and the editor's camera code have threads of their
+# own; build just those parts (Ninja's per-folder targets) for the TSan run.
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DVEXO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$root/build-tsan" -j"$(nproc)" --target camera_library/all qt_tools/all
 (cd "$root/build-tsan" && ctest --output-on-failure -j2 --timeout 600 -L threaded)
