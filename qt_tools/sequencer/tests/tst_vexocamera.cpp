@@ -386,6 +386,18 @@ void TestVexoCamera::configurationFileRoundTrip() {
   QVERIFY(names.indexOf("cl_color_mode") < names.indexOf("cl_alloc_image_mem"));
   QVERIFY(names.indexOf("cl_alloc_image_mem") < names.indexOf("cl_set_trigger_mode"));
   QVERIFY(m_session->calls("cl_set_trigger_mode").value(0).contains("4104"));
+  QCOMPARE(m_session->calls("cl_parameter_set").value(0),
+           QString("cl_parameter_set(%1, 2, %2) = 0").arg(camera.handle()).arg(path));
+  // An empty path reaches the library as a null path (the camera's own set).
+  m_session->clearTrace();
+  try {
+    camera.parameterSetLoad(QString());
+  } catch (const VexoCameraException &) {
+    // whether the camera holds a set is the library's business
+  }
+  QCOMPARE(m_session->calls("cl_parameter_set").value(0).section(" = ", 0, 0),
+           QString("cl_parameter_set(%1, 2, null)").arg(camera.handle()));
+  camera.enableLiveVideo(true);
   // A damaged file is refused before anything changes.
   QFile damaged(directory.filePath("damaged.ini"));
   QVERIFY(damaged.open(QFile::WriteOnly));
