@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -49,6 +50,7 @@ class TestVexoCamera : public QObject {
   void triggerMode();
   void triggeredFrameReachesReceivers();
   void frameGateInsideTheWait();
+  void frameGateOfTheCaptureThread();
   void captureThreadStopBeforeRun();
   void imageSizeSetterOrder_data();
   void imageSizeSetterOrder();
@@ -253,6 +255,43 @@ void TestVexoCamera::frameGateInsideTheWait() {
   QVERIFY(!camera.waitForNextImage());
   QCOMPARE(m_session->calls("cl_unlock_buffer").size(), 0);
   QCOMPARE(resultOf(m_session->calls("cl_wait_for_next_image").value(0)), 122);
+}
+
+void TestVexoCamera::frameGateOfTheCaptureThread() {
+  VexoCamera camera(kColorUsbCamera);
+  camera.setFramerate(2.0);
+  camera.setTriggerMode(VexoCamera::kSoftwareTriggerMode, false);
+  camera.setFrameClock(&ManualClock::read);
+  QueuedSpy frames(&camera, &VexoCamera::imageCaptured);
+  // activeSetChanged comes from inside the frame wait, after the production
+  // gate restarted and before the capture thread looks at its own gate: the
+  // first time, 6 ms pass in between.
+  std::atomic<int> produced{0};
+  connect(
+      &camera, &VexoCamera::activeSetChanged, this,
+      [&produced](int) {
+        if (produced.fetch_add(1) == 0) ManualClock::advanceMs(6);
+      },
+      Qt::DirectConnection);
+  m_session->clearTrace();
+  camera.enableLiveVideo(true);  // both gates start now, at t
+  // The thread's own gate starts when its loop begins; its first (timed out)
+  // wait shows that it has.
+  QTRY_VERIFY_WITH_TIMEOUT(!m_session->calls("cl_wait_for_next_image").isEmpty(), 10000);
+
+  ManualClock::advanceMs(31);
+  camera.trigger();  // produced at t+31, emitted at t+37
+  QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 1, 10000);
+  ManualClock::advanceMs(25);
+  camera.trigger();  // t+62: 31 ms after the last production, 25 after the emission
+  QTRY_COMPARE_WITH_TIMEOUT(produced.load(), 2, 10000);
+  ManualClock::advanceMs(31);
+  camera.trigger();  // t+93: both gates pass
+  QTRY_COMPARE_WITH_TIMEOUT(produced.load(), 3, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 2, 10000);
+  camera.enableLiveVideo(false);
+  QCoreApplication::processEvents();
+  QCOMPARE(frames.count(), 2);  // the second produced frame was dropped
 }
 
 void TestVexoCamera::captureThreadStopBeforeRun() {
