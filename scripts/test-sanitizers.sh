@@ -13,7 +13,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$root/scripts/build.sh" "$root/build-asan" -DVEXO_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
 (cd "$root/build-asan" && ctest --output-on-failure -j2 --timeout 600 -LE nosanitize)
 
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp"
+# intercept_tls_get_addr=0: GCC 12's TSan runtime otherwise aborts now and
+# then when a new thread first touches thread-local data of a dlopen'ed
+# library (the camera library is one).
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 intercept_tls_get_addr=0 suppressions=$root/scripts/tsan.supp"
 # Only the camera library and the editor's camera code have threads of their
 # own; build just those parts (Ninja's per-folder targets) for the TSan run.
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DVEXO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug >/dev/null
