@@ -49,6 +49,16 @@ class VexoSimControl {
     return lines;
   }
 
+  // The trace lines of the calls of one operation, e.g. "cl_capture_frame",
+  // in call order.
+  std::vector<std::string> traceOf(const std::string &operation) const {
+    const std::string prefix = operation + '(';
+    std::vector<std::string> lines;
+    for (std::string &line : trace())
+      if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(std::move(line));
+    return lines;
+  }
+
   decltype(&vexo_sim_reset) reset = nullptr;
   decltype(&vexo_sim_unplug) unplug = nullptr;
   decltype(&vexo_sim_plug) plug = nullptr;

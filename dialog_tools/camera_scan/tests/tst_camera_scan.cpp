@@ -86,10 +86,8 @@ class TestCameraScan : public QObject {
   // Trace lines of one operation, e.g. "cl_capture_frame".
   QStringList traceOf(const QString &operation) const {
     QStringList lines;
-    for (const std::string &line : sim_->trace()) {
-      const QString text = QString::fromStdString(line);
-      if (text.startsWith(operation + QLatin1Char('('))) lines << text;
-    }
+    for (const std::string &line : sim_->traceOf(operation.toStdString()))
+      lines << QString::fromStdString(line);
     return lines;
   }
 

@@ -70,8 +70,8 @@ class SimulatorSession {
   // The lines of calls of one operation.
   QStringList calls(const QString &name) const {
     QStringList result;
-    for (const QString &line : trace())
-      if (line.startsWith(name + '(')) result << line;
+    for (const std::string &line : m_control->traceOf(name.toStdString()))
+      result << QString::fromStdString(line);
     return result;
   }
 
