@@ -22,12 +22,19 @@
 
 namespace {
 
+// Icons become premultiplied pixmaps, and the way back rounds differently on
+// different processors; so the expected side takes the same way as the
+// model's icon instead of being read straight from the PNG.
+QImage iconImage(const QIcon &icon) {
+  return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 QImage iconImage(const QVariant &decoration) {
-  return decoration.value<QIcon>().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+  return iconImage(decoration.value<QIcon>());
 }
 
 QImage resourceImage(const QString &name) {
-  return QImage(":/images/Icons8/" + name).convertToFormat(QImage::Format_ARGB32);
+  return iconImage(QIcon(":/images/Icons8/" + name));
 }
 
 // Runs `step` once the dialog's modal loop runs; a dialog that a failed
@@ -129,6 +136,7 @@ void TestCameraList::inUseCamerasAndIcons() {
   VexoCameraListModel model;
   QCOMPARE(model.index(1, 0).data().toString(), QString("No"));
   QCOMPARE(model.index(0, 0).data().toString(), QString("Yes"));
+  QVERIFY(resourceImage("USB Disconnected.png") != resourceImage("USB Connected.png"));
   QCOMPARE(iconImage(model.index(1, 0).data(Qt::DecorationRole)),
            resourceImage("USB Disconnected.png"));
   QCOMPARE(iconImage(model.index(0, 0).data(Qt::DecorationRole)),
