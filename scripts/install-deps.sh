@@ -12,6 +12,8 @@ packages=(
   libbenchmark-dev                       # benchmarks under bench/
   dbus                                   # session bus for the automation tests
   xvfb xauth fonts-dejavu-core           # running the programs without a screen
+  libaravis-dev aravis-tools             # the camera library over GenICam cameras (camera_library/aravis)
+  libusb-1.0-0-dev                       # needed by pkg-config for aravis-0.8
 )
 
 missing=()

@@ -1,0 +1,338 @@
+// backend.h - the camera library over Aravis: the devices it may reach, the
+// open cameras with their image memories and capture, events, and the
+// feature access every operation goes through.
+//
+// Locking: the registry's mutex guards the device list and the handle table;
+// each camera has its own mutex for its state and for every Aravis call on
+// its device. A camera's frame thread takes only the camera's mutex.
+#pragma once
+
+#include <arv.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vexo_api.h"
+
+namespace vexo_arv {
+
+// ---------------------------------------------------------------------------
+// Devices
+
+// One camera the backend may reach.
+struct DeviceEntry {
+  uint32_t deviceId = 0;  // USB and in-process from 1, GigE Vision from 1001
+  uint32_t cameraId = 0;  // 1.. in order of first sight
+  std::string arvId;      // Aravis device id; empty for a direct address
+  std::string address;    // GigE Vision address reached without discovery
+  bool ethernet = false;
+  bool present = false;
+  bool inUseElsewhere = false;
+  std::string serial, model, vendor;
+};
+
+// What VEXO_ARAVIS_INTERFACES allows: Aravis interfaces whose device lists
+// may be refreshed (discovery) and GigE Vision addresses reached directly.
+struct Reach {
+  std::set<std::string> interfaces;  // "Fake", "USB3Vision", "GigEVision"
+  std::vector<std::string> addresses;
+};
+Reach reachFromEnvironment();
+
+// ---------------------------------------------------------------------------
+// Sequencer state kept beside the camera, as the camera cannot be asked for
+// everything (which sets were stored, for the sequence file).
+
+struct SequenceValues {
+  double exposureMs = 0;
+  int32_t gain[4] = {0, 0, 0, 0};
+  int32_t aoiX = 0, aoiY = 0;
+  int32_t flash[3] = {0, 0, 0};  // mode, duration, delay
+};
+
+struct SequenceSet {
+  bool stored = false;
+  SequenceValues values;
+  int32_t nextSet = 0;
+  int32_t triggerSource = 0;
+};
+
+struct Sequence {
+  int32_t startSet = 0;
+  uint32_t enabledFeatures = 0;
+  std::vector<SequenceSet> sets;
+};
+
+// ---------------------------------------------------------------------------
+// Image memories
+
+struct ImageMemory {
+  int32_t id = 0;
+  uint8_t *address = nullptr;
+  size_t size = 0;
+  int32_t width = 0, height = 0, bitsPerPixel = 0, pitch = 0;
+  bool filled = false;
+  bool locked = false;    // queue mode: delivered, not yet unlocked
+  bool inStream = false;  // an Aravis buffer over this memory is queued
+  VexoImageInfo info{};
+};
+
+class Camera;
+
+// Event objects and windows of one camera (or of handle 0).
+struct EventSinks {
+  std::map<int32_t, int> fds;  // event -> eventfd
+  std::set<int32_t> enabled;
+  std::map<int32_t, VexoWindow *> windows;  // message -> window
+  void signal(int32_t event);
+  void post(int32_t message);
+};
+
+class Camera {
+ public:
+  Camera(VEXO_HCAM handle, const DeviceEntry &entry, ArvCamera *camera, VexoWindow *window);
+  ~Camera();
+  Camera(const Camera &) = delete;
+  Camera &operator=(const Camera &) = delete;
+
+  VEXO_HCAM handle() const { return handle_; }
+  const DeviceEntry &entry() const { return entry_; }
+  std::mutex &mutex() { return mutex_; }
+
+  // Everything below is called with mutex() held unless said otherwise.
+  int32_t cameraInfo(VexoCameraInfo *info);
+  int32_t sensorInfo(VexoSensorInfo *info);
+
+  int32_t allocate(int32_t width, int32_t height, int32_t bpp, char **memory, int32_t *id);
+  int32_t setActive(char *memory, int32_t id);
+  int32_t freeMemory(std::unique_lock<std::mutex> &lock, char *memory, int32_t id);
+  int32_t inquire(char *memory, int32_t id, int32_t *w, int32_t *h, int32_t *bpp, int32_t *pitch);
+  int32_t activeMemory(void **memory);
+  int32_t activePitch(int32_t *pitch);
+  int32_t addBuffer(char *memory, int32_t id);
+  int32_t clearBuffers(std::unique_lock<std::mutex> &lock);
+  int32_t initQueue(int32_t mode);
+  int32_t waitForNext(std::unique_lock<std::mutex> &lock, uint32_t timeoutMs, char **memory,
+                      int32_t *id);
+  int32_t unlock(int32_t id, char *memory);
+  int32_t imageInfo(int32_t id, VexoImageInfo *info, int32_t size);
+  int32_t render(int32_t id, VexoWindow *window, int32_t mode);
+
+  int32_t startLive(std::unique_lock<std::mutex> &lock, int32_t wait);
+  int32_t stopLive(std::unique_lock<std::mutex> &lock, int32_t wait);
+  int32_t captureFrame(std::unique_lock<std::mutex> &lock, int32_t wait);
+  int32_t setTriggerMode(std::unique_lock<std::mutex> &lock, int32_t mode);
+  int32_t forceTrigger();
+
+  int32_t colorMode(std::unique_lock<std::mutex> &lock, int32_t mode);
+  int32_t colorDepth(int32_t *bpp, int32_t *mode);
+  int32_t imageFormat(std::unique_lock<std::mutex> &lock, uint32_t command, void *data,
+                      uint32_t size);
+  int32_t aoi(std::unique_lock<std::mutex> &lock, uint32_t command, void *data, uint32_t size);
+  int32_t binning(std::unique_lock<std::mutex> &lock, int32_t mode, bool decimation);
+  int32_t pixelClock(uint32_t command, void *data, uint32_t size);
+  int32_t setFrameRate(double fps, double *applied);
+  int32_t frameRate(double *fps);
+  int32_t frameTimeRange(double *shortest, double *longest, double *increment);
+  int32_t exposure(uint32_t command, void *data, uint32_t size);
+  int32_t gain(int32_t master, int32_t red, int32_t green, int32_t blue, bool *isValue);
+  int32_t autoParameter(int32_t parameter, double *value, double *value2);
+  int32_t flash(uint32_t command, void *data, uint32_t size);
+  int32_t sequencer(std::unique_lock<std::mutex> &lock, uint32_t command, void *data,
+                    uint32_t size);
+  int32_t parameterSet(std::unique_lock<std::mutex> &lock, uint32_t command, void *data,
+                       uint32_t size);
+
+  EventSinks &events() { return events_; }
+  bool errorReport() const { return errorReport_; }
+  void setErrorReport(bool on) { errorReport_ = on; }
+  bool lost() const { return lost_.load(); }
+  // Called from any thread when the device went away (takes the mutex).
+  void markLost();
+
+  // Stops capture and releases the device; called before the handle goes.
+  void shutdown(std::unique_lock<std::mutex> &lock);
+
+  // Feature access (mutex held).
+  bool has(const char *feature);
+  bool hasEnumEntry(const char *feature, const char *entry);
+  std::vector<std::string> enumEntries(const char *feature);
+  bool getInt(const char *feature, int64_t *value);
+  bool setInt(const char *feature, int64_t value);
+  bool intBounds(const char *feature, int64_t *minimum, int64_t *maximum);
+  int64_t intIncrement(const char *feature);
+  bool getFloat(const char *feature, double *value);
+  bool setFloat(const char *feature, double value);
+  bool floatBounds(const char *feature, double *minimum, double *maximum);
+  bool getString(const char *feature, std::string *value);
+  bool setString(const char *feature, const char *value);
+  bool setBool(const char *feature, bool value);
+  bool getBool(const char *feature, bool *value);
+  bool execute(const char *feature);
+
+  // The values the current settings give, for the sequencer and the images.
+  SequenceValues currentValues();
+  int32_t applyValues(const SequenceValues &values, uint32_t features);
+
+ private:
+  struct Geometry {
+    int64_t x = 0, y = 0, width = 0, height = 0;
+  };
+
+  // Colour handling
+  uint32_t pixelFormatFor(int32_t mode);
+  int32_t applyPixelFormat(uint32_t format);
+
+  // Capture
+  bool acquiring() const { return acquiring_; }
+  int32_t startAcquisition(std::unique_lock<std::mutex> &lock);
+  void stopAcquisition(std::unique_lock<std::mutex> &lock);
+  // Runs f with acquisition stopped and restarts it afterwards if it ran.
+  int32_t withAcquisitionPaused(std::unique_lock<std::mutex> &lock,
+                                const std::function<int32_t()> &f);
+  void frameLoop();
+  void deliver(ArvBuffer *buffer);
+  ImageMemory *nextTarget();
+  ImageMemory *memoryById(int32_t id);
+  bool hasTarget() const;
+  bool allLocked() const;
+  int32_t readSequencerSet(ArvBuffer *buffer);
+  // Restarts a camera that stopped sending after a single capture.
+  int32_t resumeCamera();
+
+  // Geometry
+  Geometry region();
+  int32_t setRegion(const Geometry &g);
+  int32_t maxWidth();
+  int32_t maxHeight();
+  bool gainFeature(const char *selector, std::string *name);
+  int32_t gainPercent(const char *selector);
+  int32_t setGainPercent(const char *selector, int32_t percent);
+  const char *exposureFeature();
+  void refreshCachedValues();
+
+  // Sequencer helpers (sequencer.cpp)
+  int32_t sequencerModeOff();
+  int32_t configurationMode(bool on);
+  const char *featureName(uint64_t feature);
+  int32_t saveSequenceFile(const std::string &path);
+  int32_t loadSequenceFile(const std::string &path);
+  int32_t saveParameterFile(const std::string &path);
+  int32_t loadParameterFile(std::unique_lock<std::mutex> &lock, const std::string &path);
+
+  friend struct CameraAccess;
+
+  VEXO_HCAM handle_;
+  DeviceEntry entry_;
+  ArvCamera *camera_;
+  ArvDevice *device_;
+  VexoWindow *window_;
+  gulong lostHandler_ = 0;
+  std::mutex mutex_;
+  std::condition_variable delivered_;
+  std::atomic<bool> lost_{false};
+  bool errorReport_ = false;
+  EventSinks events_;
+
+  // Memories and queue
+  std::map<int32_t, std::unique_ptr<ImageMemory>> memories_;
+  int32_t nextMemoryId_ = 1;
+  int32_t activeId_ = 0;
+  std::vector<int32_t> ring_;
+  size_t ringNext_ = 0;
+  bool queueMode_ = false;
+  std::deque<int32_t> ready_;  // queue mode: delivered, not yet waited for
+
+  // Capture
+  bool live_ = false;
+  int pendingCaptures_ = 0;
+  uint64_t deliveredCount_ = 0;  // frames delivered (success) since open
+  int32_t lastCaptureResult_ = 0;
+  bool acquiring_ = false;
+  bool cameraStopped_ = false;  // stream up, camera told to stop sending
+  bool direct_ = false;
+  ArvStream *stream_ = nullptr;
+  std::thread frameThread_;
+  std::atomic<bool> stopFrames_{false};
+  int32_t triggerMode_ = VEXO_TRIGGER_OFF;
+  uint64_t frameCounter_ = 0;
+
+  // Settings
+  int32_t colorMode_ = VEXO_CM_BGR8_PACKED;
+  uint32_t pixelFormat_ = 0;
+  std::vector<uint32_t> pixelFormats_;
+  bool color_ = false;
+  double defaultExposureMs_ = 0;
+  SequenceValues cached_;  // for the image information
+  int32_t binning_ = 0, subsampling_ = 0;
+  int32_t flashMode_ = 0;
+  VexoFlashParams flashParams_{0, 0};
+
+  // Sequencer
+  Sequence sequence_;
+  int32_t selectedSet_ = 0;
+  uint64_t selectedFeature_ = VEXO_SEQ_FEATURE_EXPOSURE;
+  bool sequencerRunning_ = false;
+  bool configurationMode_ = false;
+  bool chunkSet_ = false;
+  ArvChunkParser *chunkParser_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// The process-wide state.
+
+class Registry {
+ public:
+  static Registry &instance();
+
+  // Refreshes and returns the device list (the registry's mutex is taken).
+  std::vector<DeviceEntry> devices();
+  int32_t open(VEXO_HCAM *handle, VexoWindow *window);
+  int32_t close(VEXO_HCAM handle);
+  std::shared_ptr<Camera> camera(VEXO_HCAM handle);
+
+  EventSinks &globalEvents() { return global_; }
+  std::mutex &eventMutex() { return eventMutex_; }
+  bool errorReport(VEXO_HCAM handle);
+  void setGlobalErrorReport(bool on);
+  void ensureWatcher();
+  void cameraLost(const std::string &key);
+
+ private:
+  Registry();
+  ~Registry();
+  void refreshLocked();
+  DeviceEntry *entryFor(const std::string &key, bool ethernet);
+  bool probeAddress(DeviceEntry *entry);
+  ArvCamera *connect(const DeviceEntry &entry, int32_t *result);
+  void watch();
+
+  std::mutex mutex_;
+  Reach reach_;
+  std::vector<std::string> order_;  // keys in order of first sight
+  std::map<std::string, DeviceEntry> entries_;
+  uint32_t nextUsbId_ = 1, nextEthId_ = 1001;
+  std::map<VEXO_HCAM, std::shared_ptr<Camera>> cameras_;
+  std::mutex eventMutex_;
+  EventSinks global_;
+  bool globalErrorReport_ = false;
+  std::thread watcher_;
+  std::atomic<bool> stopWatcher_{false};
+  std::mutex watcherMutex_;
+  std::condition_variable watcherWake_;
+};
+
+// Reads a UTF-16 path argument (size 0: up to the terminator).
+int32_t pathArgument(const void *data, uint32_t size, std::string *path);
+
+}  // namespace vexo_arv

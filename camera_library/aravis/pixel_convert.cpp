@@ -1,0 +1,311 @@
+// pixel_convert.cpp - frame conversions of the Aravis backend.
+//
+// Bayer mosaics are demosaiced per 2 x 2 cell: the four pixels of a cell
+// share its red, its blue and the mean of its two greens. That keeps the
+// full resolution, costs a few operations per pixel, and is what a preview
+// and a pixel readout need.
+#include "pixel_convert.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vexo_api.h"
+
+namespace vexo_arv {
+
+namespace {
+
+// Where red and blue sit in a 2 x 2 Bayer cell: (row, column) of each.
+struct BayerLayout {
+  int redRow, redColumn, blueRow, blueColumn;
+};
+
+BayerLayout bayerLayout(uint32_t format) {
+  switch (format) {
+    case kBayerRG8:
+      return {0, 0, 1, 1};
+    case kBayerBG8:
+      return {1, 1, 0, 0};
+    case kBayerGR8:
+      return {0, 1, 1, 0};
+    default:  // kBayerGB8
+      return {1, 0, 0, 1};
+  }
+}
+
+inline uint8_t luma(int r, int g, int b) {
+  return static_cast<uint8_t>((77 * r + 150 * g + 29 * b + 128) >> 8);
+}
+
+// Output byte order of the RGB modes: offsets of red, green, blue and the
+// pixel size.
+struct RgbOrder {
+  int r, g, b, size;
+};
+
+bool rgbOrder(int32_t mode, RgbOrder *order) {
+  switch (mode) {
+    case VEXO_CM_BGR8_PACKED:
+      *order = {2, 1, 0, 3};
+      return true;
+    case VEXO_CM_RGB8_PACKED:
+      *order = {0, 1, 2, 3};
+      return true;
+    case VEXO_CM_RGBA8_PACKED:
+      *order = {2, 1, 0, 4};
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Demosaics rows [y0, y1) (y0 even) into an RGB mode.
+void bayerToRgb(const uint8_t *src, int width, int height, int srcStride, uint32_t format,
+                uint8_t *dst, int outWidth, int outHeight, int dstPitch, RgbOrder order) {
+  const BayerLayout l = bayerLayout(format);
+  const int greenColumnOnRedRow = 1 - l.redColumn;
+  const int greenColumnOnBlueRow = 1 - l.blueColumn;
+  for (int y = 0; y < outHeight; y += 2) {
+    // A last odd row reuses the row above it as its cell partner.
+    const int row0 = std::min(y, height - 1) & ~1;
+    const int row1 = std::min(row0 + 1, height - 1);
+    const uint8_t *top = src + static_cast<size_t>(row0) * srcStride;
+    const uint8_t *bottom = src + static_cast<size_t>(row1) * srcStride;
+    const uint8_t *redRow = l.redRow == 0 ? top : bottom;
+    const uint8_t *blueRow = l.blueRow == 0 ? top : bottom;
+    uint8_t *out0 = dst + static_cast<size_t>(y) * dstPitch;
+    uint8_t *out1 = y + 1 < outHeight ? out0 + dstPitch : nullptr;
+    const int cells = outWidth / 2;
+    for (int c = 0; c < cells; ++c) {
+      const int x = 2 * c;
+      const uint8_t r = redRow[x + l.redColumn];
+      const uint8_t b = blueRow[x + l.blueColumn];
+      const uint8_t g = static_cast<uint8_t>(
+          (redRow[x + greenColumnOnRedRow] + blueRow[x + greenColumnOnBlueRow] + 1) >> 1);
+      uint8_t *p = out0 + x * order.size;
+      p[order.r] = r;
+      p[order.g] = g;
+      p[order.b] = b;
+      p[order.size + order.r] = r;
+      p[order.size + order.g] = g;
+      p[order.size + order.b] = b;
+      if (order.size == 4) p[3] = p[7] = 0;
+      if (out1) std::memcpy(out1 + x * order.size, p, 2 * order.size);
+    }
+    if (outWidth % 2 == 1) {
+      // The last column of an odd width: its cell lies to the left.
+      const int x = outWidth - 1;
+      const int cx = std::max(0, std::min(x, width - 2) & ~1);
+      uint8_t *p = out0 + x * order.size;
+      p[order.r] = redRow[std::min(cx + l.redColumn, width - 1)];
+      p[order.b] = blueRow[std::min(cx + l.blueColumn, width - 1)];
+      p[order.g] = redRow[std::min(cx + greenColumnOnRedRow, width - 1)];
+      if (order.size == 4) p[3] = 0;
+      if (out1) std::memcpy(out1 + x * order.size, p, order.size);
+    }
+  }
+}
+
+// One source pixel as red, green, blue (Bayer excepted).
+inline void pixelRgb(const uint8_t *row, int x, uint32_t format, int *r, int *g, int *b) {
+  switch (format) {
+    case kMono8:
+      *r = *g = *b = row[x];
+      return;
+    case kMono16:
+      *r = *g = *b = row[2 * x + 1];
+      return;
+    case kRgb8:
+      *r = row[3 * x];
+      *g = row[3 * x + 1];
+      *b = row[3 * x + 2];
+      return;
+    case kBgr8:
+      *b = row[3 * x];
+      *g = row[3 * x + 1];
+      *r = row[3 * x + 2];
+      return;
+    default: {  // YUV 4:2:2, BT.601 studio range
+      const int pair = (x & ~1) * 2;
+      int yv, u, v;
+      if (format == kYuv422Uyvy) {
+        u = row[pair];
+        v = row[pair + 2];
+        yv = row[pair + 1 + 2 * (x & 1)];
+      } else {
+        u = row[pair + 1];
+        v = row[pair + 3];
+        yv = row[pair + 2 * (x & 1)];
+      }
+      const int c = yv - 16, d = u - 128, e = v - 128;
+      *r = std::clamp((298 * c + 409 * e + 128) >> 8, 0, 255);
+      *g = std::clamp((298 * c - 100 * d - 208 * e + 128) >> 8, 0, 255);
+      *b = std::clamp((298 * c + 516 * d + 128) >> 8, 0, 255);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool isBayer8(uint32_t format) {
+  return format == kBayerGR8 || format == kBayerRG8 || format == kBayerGB8 ||
+         format == kBayerBG8;
+}
+
+bool isKnownFormat(uint32_t format) {
+  return isBayer8(format) || format == kMono8 || format == kMono16 || format == kRgb8 ||
+         format == kBgr8 || format == kYuv422Uyvy || format == kYuv422Yuyv;
+}
+
+int formatBytesPerPixel(uint32_t format) {
+  if (format == kRgb8 || format == kBgr8) return 3;
+  if (format == kMono16 || format == kYuv422Uyvy || format == kYuv422Yuyv) return 2;
+  return 1;
+}
+
+bool canConvert(uint32_t format, int32_t mode) {
+  if (!isKnownFormat(format)) return false;
+  switch (mode) {
+    case VEXO_CM_RGBA8_PACKED:
+    case VEXO_CM_BGR8_PACKED:
+    case VEXO_CM_RGB8_PACKED:
+    case VEXO_CM_MONO8:
+      return true;
+    case VEXO_CM_SENSOR_RAW8:
+      return isBayer8(format);
+    case VEXO_CM_UYVY_PACKED:
+      return format == kYuv422Uyvy || format == kYuv422Yuyv;
+    case VEXO_CM_MONO16:
+      return format == kMono16;
+    default:
+      return false;
+  }
+}
+
+bool isPassThrough(uint32_t format, int32_t mode) {
+  switch (mode) {
+    case VEXO_CM_MONO8:
+      return format == kMono8;
+    case VEXO_CM_BGR8_PACKED:
+      return format == kBgr8;
+    case VEXO_CM_RGB8_PACKED:
+      return format == kRgb8;
+    case VEXO_CM_SENSOR_RAW8:
+      return isBayer8(format);
+    case VEXO_CM_UYVY_PACKED:
+      return format == kYuv422Uyvy;
+    case VEXO_CM_MONO16:
+      return format == kMono16;
+    default:
+      return false;
+  }
+}
+
+void convertFrame(const uint8_t *src, int width, int height, int srcStride, uint32_t format,
+                  uint8_t *dst, int dstWidth, int dstHeight, int dstPitch, int32_t mode) {
+  const int w = std::min(width, dstWidth);
+  const int h = std::min(height, dstHeight);
+  if (w <= 0 || h <= 0) return;
+  if (isPassThrough(format, mode)) {
+    const size_t rowBytes = static_cast<size_t>(w) * formatBytesPerPixel(format);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(dst + static_cast<size_t>(y) * dstPitch, src + static_cast<size_t>(y) * srcStride,
+                  rowBytes);
+    return;
+  }
+  RgbOrder order{};
+  if (isBayer8(format) && rgbOrder(mode, &order)) {
+    bayerToRgb(src, width, height, srcStride, format, dst, w, h, dstPitch, order);
+    return;
+  }
+  if (isBayer8(format) && mode == VEXO_CM_MONO8) {
+    // Demosaic a row pair at a time into a scratch row, then take the luma.
+    const BayerLayout l = bayerLayout(format);
+    for (int y = 0; y < h; ++y) {
+      const int row0 = std::min(y, height - 1) & ~1;
+      const int row1 = std::min(row0 + 1, height - 1);
+      const uint8_t *top = src + static_cast<size_t>(row0) * srcStride;
+      const uint8_t *bottom = src + static_cast<size_t>(row1) * srcStride;
+      const uint8_t *redRow = l.redRow == 0 ? top : bottom;
+      const uint8_t *blueRow = l.blueRow == 0 ? top : bottom;
+      uint8_t *out = dst + static_cast<size_t>(y) * dstPitch;
+      for (int x = 0; x < w; ++x) {
+        const int cx = std::min(x & ~1, std::max(0, width - 2));
+        const int r = redRow[std::min(cx + l.redColumn, width - 1)];
+        const int b = blueRow[std::min(cx + l.blueColumn, width - 1)];
+        const int g = (redRow[std::min(cx + 1 - l.redColumn, width - 1)] +
+                       blueRow[std::min(cx + 1 - l.blueColumn, width - 1)] + 1) >>
+                      1;
+        out[x] = luma(r, g, b);
+      }
+    }
+    return;
+  }
+  if (mode == VEXO_CM_UYVY_PACKED && format == kYuv422Yuyv) {
+    for (int y = 0; y < h; ++y) {
+      const uint8_t *in = src + static_cast<size_t>(y) * srcStride;
+      uint8_t *out = dst + static_cast<size_t>(y) * dstPitch;
+      for (int x = 0; x + 1 < w; x += 2) {
+        out[2 * x] = in[2 * x + 1];
+        out[2 * x + 1] = in[2 * x];
+        out[2 * x + 2] = in[2 * x + 3];
+        out[2 * x + 3] = in[2 * x + 2];
+      }
+    }
+    return;
+  }
+  for (int y = 0; y < h; ++y) {
+    const uint8_t *in = src + static_cast<size_t>(y) * srcStride;
+    uint8_t *out = dst + static_cast<size_t>(y) * dstPitch;
+    for (int x = 0; x < w; ++x) {
+      int r, g, b;
+      pixelRgb(in, x, format, &r, &g, &b);
+      if (mode == VEXO_CM_MONO8) {
+        out[x] = format == kMono8 ? static_cast<uint8_t>(r) : luma(r, g, b);
+      } else if (rgbOrder(mode, &order)) {
+        uint8_t *p = out + x * order.size;
+        p[order.r] = static_cast<uint8_t>(r);
+        p[order.g] = static_cast<uint8_t>(g);
+        p[order.b] = static_cast<uint8_t>(b);
+        if (order.size == 4) p[3] = 0;
+      }
+    }
+  }
+}
+
+void toBgrx(const uint8_t *src, int width, int height, int srcPitch, int32_t mode, uint8_t *dst) {
+  for (int y = 0; y < height; ++y) {
+    const uint8_t *in = src + static_cast<size_t>(y) * srcPitch;
+    uint8_t *out = dst + static_cast<size_t>(y) * width * 4;
+    for (int x = 0; x < width; ++x) {
+      int r = 0, g = 0, b = 0;
+      switch (mode) {
+        case VEXO_CM_RGBA8_PACKED:
+          b = in[4 * x], g = in[4 * x + 1], r = in[4 * x + 2];
+          break;
+        case VEXO_CM_BGR8_PACKED:
+          b = in[3 * x], g = in[3 * x + 1], r = in[3 * x + 2];
+          break;
+        case VEXO_CM_RGB8_PACKED:
+          r = in[3 * x], g = in[3 * x + 1], b = in[3 * x + 2];
+          break;
+        case VEXO_CM_MONO16:
+          r = g = b = in[2 * x + 1];
+          break;
+        case VEXO_CM_UYVY_PACKED:
+          pixelRgb(in, x, kYuv422Uyvy, &r, &g, &b);
+          break;
+        default:  // Y8 and raw Bayer are drawn as grey
+          r = g = b = in[x];
+          break;
+      }
+      out[4 * x] = static_cast<uint8_t>(b);
+      out[4 * x + 1] = static_cast<uint8_t>(g);
+      out[4 * x + 2] = static_cast<uint8_t>(r);
+      out[4 * x + 3] = 0;
+    }
+  }
+}
+
+}  // namespace vexo_arv

@@ -1,0 +1,430 @@
+// registry.cpp - which cameras the backend may reach and which are open:
+// the interface restriction from VEXO_ARAVIS_INTERFACES, the device list,
+// opening and closing, and the thread that watches for cameras coming and
+// going.
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "backend.h"
+
+namespace vexo_arv {
+
+namespace {
+
+constexpr const char *kInterfaceNames[] = {"Fake", "USB3Vision", "GigEVision"};
+// How often the watcher looks at the device list while someone listens.
+constexpr int kWatchPeriodMs = 1000;
+// GigE Vision control channel privilege register.
+constexpr guint64 kControlPrivilegeRegister = 0x0A00;
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// Local address to talk to a camera from: loopback for a loopback camera,
+// otherwise any (the routing table chooses).
+GInetAddress *interfaceAddressFor(GInetAddress *device) {
+  if (g_inet_address_get_is_loopback(device)) return g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  return g_inet_address_new_any(G_SOCKET_FAMILY_IPV4);
+}
+
+// A direct GigE Vision connection, no discovery. Null when nothing answers.
+ArvDevice *gvDeviceAt(const std::string &address) {
+  GInetAddress *device = g_inet_address_new_from_string(address.c_str());
+  if (!device) return nullptr;
+  GInetAddress *local = interfaceAddressFor(device);
+  GError *error = nullptr;
+  ArvDevice *result = arv_gv_device_new(local, device, &error);
+  if (error) g_error_free(error);
+  g_object_unref(local);
+  g_object_unref(device);
+  return result;
+}
+
+std::string deviceString(ArvDevice *device, const char *feature) {
+  GError *error = nullptr;
+  if (!arv_device_is_feature_available(device, feature, &error)) {
+    if (error) g_error_free(error);
+    return std::string();
+  }
+  const char *value = arv_device_get_string_feature_value(device, feature, &error);
+  std::string result = value && !error ? value : "";
+  if (error) g_error_free(error);
+  return result;
+}
+
+void controlLost(ArvDevice *, gpointer data) {
+  static_cast<Camera *>(data)->markLost();
+}
+
+}  // namespace
+
+Reach reachFromEnvironment() {
+  Reach reach;
+  const char *value = std::getenv("VEXO_ARAVIS_INTERFACES");
+  if (!value) {
+    // Real cameras: both camera buses, discovery allowed.
+    reach.interfaces = {"USB3Vision", "GigEVision"};
+    return reach;
+  }
+  std::string text(value);
+  std::replace(text.begin(), text.end(), ',', ' ');
+  std::istringstream words(text);
+  std::string word;
+  while (words >> word) {
+    bool known = false;
+    for (const char *name : kInterfaceNames)
+      if (lower(word) == lower(name)) {
+        reach.interfaces.insert(name);
+        known = true;
+      }
+    if (known) continue;
+    GInetAddress *address = g_inet_address_new_from_string(word.c_str());
+    if (address) {
+      reach.addresses.push_back(word);
+      g_object_unref(address);
+    } else {
+      std::fprintf(stderr, "vexo_api (aravis): VEXO_ARAVIS_INTERFACES: '%s' is neither an "
+                           "interface (Fake, USB3Vision, GigEVision) nor an address; ignored\n",
+                   word.c_str());
+    }
+  }
+  return reach;
+}
+
+void EventSinks::signal(int32_t event) {
+  auto it = fds.find(event);
+  if (it == fds.end() || !enabled.count(event)) return;
+  const uint64_t one = 1;
+  ssize_t ignored = write(it->second, &one, sizeof(one));
+  (void)ignored;
+}
+
+void EventSinks::post(int32_t message) {
+  auto it = windows.find(message);
+  if (it == windows.end() || !it->second || !it->second->post) return;
+  it->second->post(it->second->context, VEXO_WM_CAMERA_MESSAGE, static_cast<uintptr_t>(message), 0);
+}
+
+int32_t pathArgument(const void *data, uint32_t size, std::string *path) {
+  if (!data) return VEXO_NULL_POINTER;
+  const char16_t *text = static_cast<const char16_t *>(data);
+  const size_t limit = size == 0 ? 32768 : size / sizeof(char16_t);
+  std::string result;
+  for (size_t i = 0;; ++i) {
+    if (i >= limit) return VEXO_INVALID_PARAMETER;
+    uint32_t unit = text[i];
+    if (unit == 0) break;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 1 >= limit) return VEXO_INVALID_PARAMETER;
+      const uint32_t low = text[++i];
+      if (low < 0xDC00 || low > 0xDFFF) return VEXO_INVALID_PARAMETER;
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      return VEXO_INVALID_PARAMETER;
+    }
+    if (unit < 0x80) {
+      result += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      result += static_cast<char>(0xC0 | (unit >> 6));
+      result += static_cast<char>(0x80 | (unit & 0x3F));
+    } else if (unit < 0x10000) {
+      result += static_cast<char>(0xE0 | (unit >> 12));
+      result += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      result += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      result += static_cast<char>(0xF0 | (unit >> 18));
+      result += static_cast<char>(0x80 | ((unit >> 12) & 0x3F));
+      result += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      result += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  *path = result;
+  return VEXO_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+
+Registry &Registry::instance() {
+  // Never destroyed: Aravis threads may still call in while the process ends.
+  static Registry *registry = new Registry();
+  return *registry;
+}
+
+Registry::Registry() : reach_(reachFromEnvironment()) {
+  // Restrict Aravis before anything else touches it: interfaces not named
+  // are switched off, so that no call can start a discovery on them.
+  for (unsigned i = 0; i < arv_get_n_interfaces(); ++i) {
+    const char *id = arv_get_interface_id(i);
+    if (reach_.interfaces.count(id))
+      arv_enable_interface(id);
+    else
+      arv_disable_interface(id);
+  }
+  // Direct addresses get their device ids first, in the order given.
+  for (const std::string &address : reach_.addresses) entryFor("gv:" + address, true)->address = address;
+}
+
+Registry::~Registry() = default;
+
+DeviceEntry *Registry::entryFor(const std::string &key, bool ethernet) {
+  auto it = entries_.find(key);
+  if (it != entries_.end()) return &it->second;
+  DeviceEntry entry;
+  entry.ethernet = ethernet;
+  entry.deviceId = ethernet ? nextEthId_++ : nextUsbId_++;
+  entry.cameraId = static_cast<uint32_t>(std::min<size_t>(order_.size() + 1, 254));
+  order_.push_back(key);
+  return &entries_.emplace(key, entry).first->second;
+}
+
+bool Registry::probeAddress(DeviceEntry *entry) {
+  ArvDevice *device = gvDeviceAt(entry->address);
+  if (!device) return false;
+  std::string serial = deviceString(device, "DeviceSerialNumber");
+  if (serial.empty()) serial = deviceString(device, "DeviceID");
+  entry->serial = serial;
+  entry->model = deviceString(device, "DeviceModelName");
+  entry->vendor = deviceString(device, "DeviceVendorName");
+  // Another application holds the control channel when ours could not take it.
+  entry->inUseElsewhere = ARV_IS_GV_DEVICE(device) && !arv_gv_device_is_controller(ARV_GV_DEVICE(device));
+  g_object_unref(device);
+  return true;
+}
+
+void Registry::refreshLocked() {
+  std::set<std::string> seen;
+  if (!reach_.interfaces.empty()) {
+    arv_update_device_list();
+    for (unsigned i = 0; i < arv_get_n_devices(); ++i) {
+      const char *id = arv_get_device_id(i);
+      if (!id) continue;
+      const char *protocol = arv_get_device_protocol(i);
+      const bool ethernet = protocol && std::strcmp(protocol, "GigEVision") == 0;
+      const std::string key = std::string("arv:") + id;
+      DeviceEntry *e = entryFor(key, ethernet);
+      e->arvId = id;
+      const char *serial = arv_get_device_serial_nbr(i);
+      const char *model = arv_get_device_model(i);
+      const char *vendor = arv_get_device_vendor(i);
+      e->serial = serial ? serial : "";
+      e->model = model ? model : "";
+      e->vendor = vendor ? vendor : "";
+      e->present = true;
+      seen.insert(key);
+    }
+  }
+  for (auto &[key, entry] : entries_) {
+    if (!entry.address.empty()) {
+      bool openHere = false;
+      for (auto &[handle, camera] : cameras_)
+        if (camera->entry().address == entry.address && !camera->lost()) openHere = true;
+      entry.present = openHere || probeAddress(&entry);
+      if (openHere) entry.inUseElsewhere = false;
+    } else if (!seen.count(key)) {
+      entry.present = false;
+    }
+  }
+}
+
+std::vector<DeviceEntry> Registry::devices() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  refreshLocked();
+  std::vector<DeviceEntry> list;
+  for (const std::string &key : order_) {
+    const DeviceEntry &e = entries_[key];
+    if (!e.present) continue;
+    DeviceEntry copy = e;
+    for (auto &[handle, camera] : cameras_)
+      if (camera->entry().deviceId == e.deviceId) copy.inUseElsewhere = true;
+    list.push_back(copy);
+  }
+  // USB first, then Ethernet, each by device id.
+  std::stable_sort(list.begin(), list.end(), [](const DeviceEntry &a, const DeviceEntry &b) {
+    return a.deviceId < b.deviceId;
+  });
+  return list;
+}
+
+ArvCamera *Registry::connect(const DeviceEntry &entry, int32_t *result) {
+  GError *error = nullptr;
+  ArvCamera *camera = nullptr;
+  if (!entry.address.empty()) {
+    ArvDevice *device = gvDeviceAt(entry.address);
+    if (!device) {
+      *result = VEXO_CANT_OPEN_DEVICE;
+      return nullptr;
+    }
+    if (ARV_IS_GV_DEVICE(device) && !arv_gv_device_is_controller(ARV_GV_DEVICE(device))) {
+      g_object_unref(device);
+      *result = VEXO_ALL_DEVICES_BUSY;
+      return nullptr;
+    }
+    camera = arv_camera_new_with_device(device, &error);
+    g_object_unref(device);
+  } else {
+    camera = arv_camera_new(entry.arvId.c_str(), &error);
+  }
+  if (!camera) {
+    // The device is listed but refuses us: another process holds it.
+    *result = entry.present ? VEXO_ALL_DEVICES_BUSY : VEXO_CANT_OPEN_DEVICE;
+    if (error) g_error_free(error);
+    return nullptr;
+  }
+  if (error) g_error_free(error);
+  ArvDevice *device = arv_camera_get_device(camera);
+  if (ARV_IS_GV_DEVICE(device) && !arv_gv_device_is_controller(ARV_GV_DEVICE(device))) {
+    g_object_unref(camera);
+    *result = VEXO_ALL_DEVICES_BUSY;
+    return nullptr;
+  }
+  *result = VEXO_SUCCESS;
+  return camera;
+}
+
+int32_t Registry::open(VEXO_HCAM *handle, VexoWindow *window) {
+  if (!handle) return VEXO_NULL_POINTER;
+  const uint32_t selector = static_cast<uint32_t>(*handle);
+  if (selector & ~static_cast<uint32_t>(0x1FFFF)) return VEXO_INVALID_PARAMETER;
+  const uint32_t plain = selector & 0xFFFF;
+  std::vector<DeviceEntry> list = devices();
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto openHere = [this](uint32_t deviceId) {
+    for (auto &[h, camera] : cameras_)
+      if (camera->entry().deviceId == deviceId) return true;
+    return false;
+  };
+  std::vector<DeviceEntry> candidates;
+  if (plain & VEXO_OPEN_BY_DEVICE_ID) {
+    const uint32_t deviceId = plain & VEXO_OPEN_DEVICE_ID_MASK;
+    bool known = false;
+    for (auto &[key, e] : entries_)
+      if (e.deviceId == deviceId) known = true;
+    if (!known) return VEXO_INVALID_DEVICE_ID;
+    for (const DeviceEntry &e : list)
+      if (e.deviceId == deviceId) candidates.push_back(e);
+    if (candidates.empty()) return VEXO_CANT_OPEN_DEVICE;
+    if (openHere(deviceId)) return VEXO_ALL_DEVICES_BUSY;
+  } else if (plain == 0) {
+    if (list.empty()) return VEXO_CANT_OPEN_DEVICE;
+    for (const DeviceEntry &e : list)
+      if (!openHere(e.deviceId)) candidates.push_back(e);
+    if (candidates.empty()) return VEXO_ALL_DEVICES_BUSY;
+  } else if (plain <= 254) {
+    for (const DeviceEntry &e : list)
+      if (e.cameraId == plain) candidates.push_back(e);
+    if (candidates.empty()) return VEXO_CANT_OPEN_DEVICE;
+    if (openHere(candidates.front().deviceId)) return VEXO_ALL_DEVICES_BUSY;
+  } else {
+    return VEXO_INVALID_PARAMETER;
+  }
+  int32_t result = VEXO_ALL_DEVICES_BUSY;
+  for (const DeviceEntry &entry : candidates) {
+    ArvCamera *arvCamera = connect(entry, &result);
+    if (!arvCamera) continue;
+    VEXO_HCAM h = 1;
+    while (cameras_.count(h)) ++h;
+    if (h > 254) {
+      g_object_unref(arvCamera);
+      return VEXO_ALL_DEVICES_BUSY;
+    }
+    auto camera = std::make_shared<Camera>(h, entry, arvCamera, window);
+    camera->setErrorReport(globalErrorReport_);
+    g_signal_connect(arv_camera_get_device(arvCamera), "control-lost", G_CALLBACK(controlLost),
+                     camera.get());
+    cameras_[h] = camera;
+    *handle = h;
+    return VEXO_SUCCESS;
+  }
+  return result;
+}
+
+int32_t Registry::close(VEXO_HCAM handle) {
+  std::shared_ptr<Camera> camera;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = cameras_.find(handle);
+    if (it == cameras_.end()) return VEXO_INVALID_HANDLE;
+    camera = it->second;
+    cameras_.erase(it);
+  }
+  std::unique_lock<std::mutex> lock(camera->mutex());
+  camera->shutdown(lock);
+  return VEXO_SUCCESS;
+}
+
+std::shared_ptr<Camera> Registry::camera(VEXO_HCAM handle) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto it = cameras_.find(handle);
+  return it == cameras_.end() ? nullptr : it->second;
+}
+
+bool Registry::errorReport(VEXO_HCAM handle) {
+  if (handle == 0) return globalErrorReport_;
+  std::shared_ptr<Camera> c = camera(handle);
+  return c ? c->errorReport() : globalErrorReport_;
+}
+
+void Registry::setGlobalErrorReport(bool on) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  globalErrorReport_ = on;
+  for (auto &[h, camera] : cameras_) camera->setErrorReport(on);
+}
+
+void Registry::ensureWatcher() {
+  std::lock_guard<std::mutex> guard(watcherMutex_);
+  if (watcher_.joinable()) return;
+  watcher_ = std::thread([this] { watch(); });
+  watcher_.detach();
+}
+
+// Looks at the device list while the process runs; raises arrival and
+// removal on handle 0, removal and reconnection on open cameras.
+void Registry::watch() {
+  std::set<uint32_t> before;
+  for (const DeviceEntry &e : devices()) before.insert(e.deviceId);
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(watcherMutex_);
+      watcherWake_.wait_for(lock, std::chrono::milliseconds(kWatchPeriodMs));
+    }
+    std::set<uint32_t> now;
+    for (const DeviceEntry &e : devices()) now.insert(e.deviceId);
+    bool arrived = false, removed = false;
+    for (uint32_t id : now) arrived |= !before.count(id);
+    for (uint32_t id : before) removed |= !now.count(id);
+    std::vector<std::shared_ptr<Camera>> open;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      for (auto &[h, camera] : cameras_) open.push_back(camera);
+    }
+    for (auto &camera : open)
+      if (!now.count(camera->entry().deviceId)) camera->markLost();
+    {
+      std::lock_guard<std::mutex> guard(eventMutex_);
+      if (removed) {
+        global_.signal(VEXO_EVENT_REMOVAL);
+      }
+      if (arrived) {
+        global_.signal(VEXO_EVENT_NEW_DEVICE);
+      }
+    }
+    before = now;
+  }
+}
+
+void Registry::cameraLost(const std::string &) {
+  std::lock_guard<std::mutex> guard(eventMutex_);
+  global_.signal(VEXO_EVENT_REMOVAL);
+}
+
+}  // namespace vexo_arv
