@@ -1,7 +1,7 @@
-// test_capture.cpp - capture as the programs drive it: the queue of image
-// memories with its timeout, free run at the frame rate, one frame per
-// trigger in the trigger modes, single captures that wait for their frame,
-// and the image information of a filled memory.
+// test_capture.cpp - what the simulator's capture adds to the contract suite
+// (contract/contract_capture.cpp): one frame per trigger in the hardware
+// trigger modes, frame numbers counted from 1, and the capture results of
+// an unplugged camera and of a transfer error.
 #include <vector>
 
 #include "sim_test_support.h"
@@ -49,73 +49,6 @@ class Capture : public SimulatorTest {
   }
 };
 
-TEST_F(Capture, QueueWaitTimesOutWithoutCaptureAndDeliversWhileLive) {
-  const VEXO_HCAM camera = smallCamera();
-  buildRing(camera, 4);
-  EXPECT_EQ(takeOne(camera, 50), VEXO_TIMED_OUT);
-  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
-  EXPECT_EQ(cl_start_live(camera, VEXO_GET_CURRENT), 1);
-  uint64_t last = 0;
-  for (int i = 0; i < 5; ++i) {
-    VexoImageInfo info{};
-    ASSERT_EQ(takeOne(camera, kPatienceMs, &info), VEXO_SUCCESS);
-    EXPECT_GT(info.frame_number, last);
-    EXPECT_EQ(info.width, 320);
-    EXPECT_EQ(info.height, 240);
-    last = info.frame_number;
-  }
-  ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
-  EXPECT_EQ(cl_start_live(camera, VEXO_GET_CURRENT), 0);
-}
-
-TEST_F(Capture, LockedBuffersAreNotOverwrittenUntilUnlocked) {
-  const VEXO_HCAM camera = smallCamera();
-  buildRing(camera, 2);
-  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
-  char *first = nullptr, *second = nullptr;
-  int32_t firstId = 0, secondId = 0;
-  ASSERT_EQ(cl_wait_for_next_image(camera, kPatienceMs, &first, &firstId), VEXO_SUCCESS);
-  ASSERT_EQ(cl_wait_for_next_image(camera, kPatienceMs, &second, &secondId), VEXO_SUCCESS);
-  EXPECT_NE(firstId, secondId);
-  VexoImageInfo before{}, after{};
-  ASSERT_EQ(cl_get_image_info(camera, firstId, &before, sizeof(before)), VEXO_SUCCESS);
-  // Both buffers are locked: frames are lost, nothing new arrives.
-  EXPECT_EQ(takeOne(camera, 200), VEXO_TIMED_OUT);
-  ASSERT_EQ(cl_get_image_info(camera, firstId, &after, sizeof(after)), VEXO_SUCCESS);
-  EXPECT_EQ(after.frame_number, before.frame_number);
-  ASSERT_EQ(cl_unlock_buffer(camera, firstId, first), VEXO_SUCCESS);
-  char *third = nullptr;
-  int32_t thirdId = 0;
-  ASSERT_EQ(cl_wait_for_next_image(camera, kPatienceMs, &third, &thirdId), VEXO_SUCCESS);
-  EXPECT_EQ(thirdId, firstId);
-}
-
-TEST_F(Capture, ClearBuffersEndsQueueMode) {
-  const VEXO_HCAM camera = smallCamera();
-  std::vector<Memory> ring = buildRing(camera, 3);
-  ASSERT_EQ(cl_clear_buffers(camera), VEXO_SUCCESS);
-  char *address = nullptr;
-  int32_t id = 0;
-  EXPECT_EQ(cl_wait_for_next_image(camera, 0, &address, &id), VEXO_INVALID_MODE);
-  for (const Memory &m : ring) EXPECT_EQ(cl_free_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
-}
-
-TEST_F(Capture, FreeRunKeepsToTheFrameRate) {
-  const VEXO_HCAM camera = smallCamera();
-  buildRing(camera, 8);
-  double applied = 0.0;
-  ASSERT_EQ(cl_set_frame_rate(camera, 20.0, &applied), VEXO_SUCCESS);
-  ASSERT_DOUBLE_EQ(applied, 20.0);
-  ASSERT_EQ(cl_set_trigger_mode(camera, VEXO_TRIGGER_OFF), VEXO_SUCCESS);
-  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
-  VexoImageInfo first{}, last{};
-  ASSERT_EQ(takeOne(camera, kPatienceMs, &first), VEXO_SUCCESS);
-  for (int i = 0; i < 6; ++i) ASSERT_EQ(takeOne(camera, kPatienceMs, &last), VEXO_SUCCESS);
-  // The camera never runs ahead of its frame rate (a busy machine may make
-  // it slower, never faster): 6 periods of 50 ms, less a little jitter.
-  EXPECT_GE(last.timestamp_us - first.timestamp_us, 6u * 50000u * 9u / 10u);
-}
-
 struct TriggerCase {
   const char *name;
   int32_t mode;
@@ -140,16 +73,9 @@ TEST_P(TriggerMode, OneFramePerTriggerWhileLive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TriggerMode,
-                         ::testing::Values(TriggerCase{"software", VEXO_TRIGGER_SOFTWARE},
-                                           TriggerCase{"hardware", VEXO_TRIGGER_LO_HI}),
+                         ::testing::Values(TriggerCase{"hardware", VEXO_TRIGGER_LO_HI},
+                                           TriggerCase{"hardware_falling", VEXO_TRIGGER_HI_LO}),
                          [](const auto &p) { return std::string(p.param.name); });
-
-TEST_F(Capture, TriggerWithoutLiveOrPendingCaptureFails) {
-  const VEXO_HCAM camera = smallCamera();
-  allocate(camera, 320, 240, 24);
-  ASSERT_EQ(cl_set_trigger_mode(camera, VEXO_TRIGGER_SOFTWARE), VEXO_SUCCESS);
-  EXPECT_EQ(cl_force_trigger(camera), VEXO_NO_SUCCESS);
-}
 
 TEST_F(Capture, SingleCaptureWaitsForItsFrame) {
   const VEXO_HCAM camera = smallCamera();
@@ -181,38 +107,6 @@ TEST_F(Capture, HardwareTriggeredCaptureWaitsForTheTrigger) {
   EXPECT_EQ(cl_get_image_info(camera, m.id, &info, sizeof(info)), VEXO_SUCCESS);
 }
 
-TEST_F(Capture, SingleCaptureWithEveryBufferLockedSaysSo) {
-  const VEXO_HCAM camera = smallCamera();
-  std::vector<Memory> ring = buildRing(camera, 1);
-  ASSERT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
-  EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SEQUENCE_BUF_ALREADY_LOCKED);
-  EXPECT_EQ(takeOne(camera, kPatienceMs), VEXO_SUCCESS);
-  EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
-}
-
-TEST_F(Capture, ImageInformationDescribesTheSettings) {
-  const VEXO_HCAM camera = smallCamera();
-  Memory m = allocate(camera, 320, 240, 24);
-  ASSERT_EQ(cl_set_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
-  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_RGB8_PACKED), VEXO_SUCCESS);
-  ASSERT_EQ(cl_hardware_gain(camera, 20, 30, 40, 50), VEXO_SUCCESS);
-  VexoPoint offset{100, 60};
-  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_POS, &offset, sizeof(offset)), VEXO_SUCCESS);
-  double exposure = 5.0;
-  ASSERT_EQ(cl_exposure(camera, VEXO_EXPOSURE_SET, &exposure, sizeof(exposure)), VEXO_SUCCESS);
-  ASSERT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
-  VexoImageInfo info{};
-  ASSERT_EQ(cl_get_image_info(camera, m.id, &info, sizeof(info)), VEXO_SUCCESS);
-  EXPECT_EQ(info.color_mode, VEXO_CM_RGB8_PACKED);
-  EXPECT_EQ(info.bits_per_pixel, 24);
-  EXPECT_EQ(info.aoi_x, 100);
-  EXPECT_EQ(info.aoi_y, 60);
-  EXPECT_DOUBLE_EQ(info.exposure_ms, exposure);
-  EXPECT_EQ(info.gain[0], 20);
-  EXPECT_EQ(info.gain[3], 50);
-  EXPECT_EQ(info.sequencer_set, 0);
-}
-
 TEST_F(Capture, UnpluggedCameraCannotCapture) {
   const VEXO_HCAM camera = smallCamera();
   Memory m = allocate(camera, 320, 240, 24);
@@ -230,26 +124,6 @@ TEST_F(Capture, TransferErrorLosesOneFrame) {
   ASSERT_EQ(control().transferError(1), VEXO_SUCCESS);
   EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_TRANSFER_ERROR);
   EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
-}
-
-TEST_F(Capture, MemorySmallerThanTheImageGetsThePartThatFits) {
-  const VEXO_HCAM camera = openDevice(1);  // full sensor, 1280 x 1024
-  Memory m = allocate(camera, 64, 32, 24);
-  ASSERT_EQ(cl_set_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
-  ASSERT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
-  VexoImageInfo info{};
-  ASSERT_EQ(cl_get_image_info(camera, m.id, &info, sizeof(info)), VEXO_SUCCESS);
-  EXPECT_EQ(info.width, 64);
-  EXPECT_EQ(info.height, 32);
-}
-
-TEST_F(Capture, FreeingTheActiveMemoryLeavesNoCaptureTarget) {
-  const VEXO_HCAM camera = smallCamera();
-  Memory m = allocate(camera, 320, 240, 24);
-  ASSERT_EQ(cl_set_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
-  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
-  ASSERT_EQ(cl_free_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
-  EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_NO_ACTIVE_IMG_MEM);
 }
 
 }  // namespace
