@@ -1,0 +1,279 @@
+// test_aravis_cameras.cpp - the Aravis library with the GigE Vision fake on
+// 127.0.0.1: the camera list from the reachable address only, a camera held
+// by another process, removal and arrival, the colour modes the pixel
+// formats allow, the frame count across the camera's 16-bit block ids, and
+// parameter files.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <sys/wait.h>
+
+#include "aravis_test_support.h"
+
+namespace vexo_arv_test {
+namespace {
+
+class Cameras : public AravisTest {};
+
+std::vector<VexoCameraListEntry> cameraList() {
+  int32_t count = 0;
+  EXPECT_EQ(cl_get_number_of_cameras(&count), VEXO_SUCCESS);
+  std::vector<uint8_t> record(VEXO_CAMERA_LIST_SIZE(count + 1));
+  auto *list = reinterpret_cast<VexoCameraList *>(record.data());
+  list->count = count + 1;
+  EXPECT_EQ(cl_get_camera_list(list), VEXO_SUCCESS);
+  return std::vector<VexoCameraListEntry>(list->entries, list->entries + list->count);
+}
+
+TEST_F(Cameras, ListsTheCameraAtTheAddressAndDescribesIt) {
+  std::vector<VexoCameraListEntry> list = cameraList();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].device_id, kFakeDevice);
+  EXPECT_STREQ(list[0].serial, "VXF0001");
+  EXPECT_STREQ(list[0].model, "Fake");
+  EXPECT_EQ(list[0].in_use, 0u);
+  const VEXO_HCAM camera = openFake();
+  EXPECT_NE(cameraList()[0].in_use, 0u);
+
+  VexoCameraInfo info{};
+  ASSERT_EQ(cl_get_camera_info(camera, &info), VEXO_SUCCESS);
+  EXPECT_EQ(info.type, VEXO_CAMERA_TYPE_ETH);
+  EXPECT_STREQ(info.serial, "VXF0001");
+  EXPECT_STREQ(info.maker, "Aravis");
+  VexoSensorInfo sensor{};
+  ASSERT_EQ(cl_get_sensor_info(camera, &sensor), VEXO_SUCCESS);
+  EXPECT_EQ(sensor.max_width, 2048u);
+  EXPECT_EQ(sensor.max_height, 2048u);
+  EXPECT_EQ(sensor.color_mode, VEXO_SENSOR_COLOR_BAYER);  // it offers Bayer formats
+  EXPECT_EQ(sensor.master_gain, 1);
+  EXPECT_EQ(sensor.red_gain, 0);  // no GainSelector
+  // A fresh camera reads out the whole sensor.
+  VexoPoint size{};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_GET_SIZE, &size, sizeof(size)), VEXO_SUCCESS);
+  EXPECT_EQ(size.x, 2048);
+  EXPECT_EQ(size.y, 2048);
+  // Open selectors: first free finds nothing left, camera id 1 is this one.
+  VEXO_HCAM another = VEXO_OPEN_FIRST_FREE;
+  EXPECT_EQ(cl_open_camera(&another, nullptr), VEXO_ALL_DEVICES_BUSY);
+  ASSERT_EQ(cl_close_camera(camera), VEXO_SUCCESS);
+  another = 1;
+  EXPECT_EQ(cl_open_camera(&another, nullptr), VEXO_SUCCESS);
+}
+
+// A second process takes the camera's control channel: this one sees it in
+// use and gets 120 until the other lets go.
+TEST_F(Cameras, CameraHeldByAnotherProcessIsBusy) {
+  const std::string command = std::string(VEXO_TEST_HOLDER) + " " + VEXO_TEST_ARAVIS_LIBRARY +
+                              " " + std::to_string(kFakeDevice);
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(toChild[0], STDIN_FILENO);
+    dup2(fromChild[1], STDOUT_FILENO);
+    close(toChild[1]);
+    close(fromChild[0]);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  FILE *out = fdopen(fromChild[0], "r");
+  char line[128] = {};
+  ASSERT_NE(fgets(line, sizeof(line), out), nullptr);
+  EXPECT_EQ(std::strncmp(line, "opened", 6), 0) << line;
+  EXPECT_NE(cameraList()[0].in_use, 0u);
+  VEXO_HCAM camera = VEXO_OPEN_BY_DEVICE_ID | kFakeDevice;
+  EXPECT_EQ(cl_open_camera(&camera, nullptr), VEXO_ALL_DEVICES_BUSY);
+  close(toChild[1]);  // the holder closes the camera and ends
+  int status = 0;
+  waitpid(child, &status, 0);
+  fclose(out);
+  camera = VEXO_OPEN_BY_DEVICE_ID | kFakeDevice;
+  EXPECT_TRUE(waitUntil([&] { return cl_open_camera(&camera, nullptr) == VEXO_SUCCESS; }));
+}
+
+TEST_F(Cameras, RemovalAndArrivalRaiseEventsAndMessages) {
+  const VEXO_HCAM camera = openFake();
+  EventObject removed, anyRemoved, anyArrived;
+  RecordingWindow window;
+  ASSERT_EQ(cl_init_event(camera, removed.fd(), VEXO_EVENT_REMOVE), VEXO_SUCCESS);
+  ASSERT_EQ(cl_enable_event(camera, VEXO_EVENT_REMOVE), VEXO_SUCCESS);
+  ASSERT_EQ(cl_enable_message(camera, VEXO_MESSAGE_DEVICE_REMOVED, window.window()), VEXO_SUCCESS);
+  ASSERT_EQ(cl_init_event(0, anyRemoved.fd(), VEXO_EVENT_REMOVAL), VEXO_SUCCESS);
+  ASSERT_EQ(cl_enable_event(0, VEXO_EVENT_REMOVAL), VEXO_SUCCESS);
+  ASSERT_EQ(cl_init_event(0, anyArrived.fd(), VEXO_EVENT_NEW_DEVICE), VEXO_SUCCESS);
+  ASSERT_EQ(cl_enable_event(0, VEXO_EVENT_NEW_DEVICE), VEXO_SUCCESS);
+
+  stopFake();
+  EXPECT_TRUE(waitSignalled(removed.fd()));
+  EXPECT_TRUE(waitSignalled(anyRemoved.fd()));
+  EXPECT_TRUE(waitUntil([&] { return window.received(VEXO_MESSAGE_DEVICE_REMOVED); }));
+  Memory m = allocate(camera, 64, 64, 8);
+  ASSERT_EQ(cl_set_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
+  EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_IO_REQUEST_FAILED);
+  EXPECT_TRUE(waitUntil([] {
+    int32_t count = -1;
+    return cl_get_number_of_cameras(&count) == VEXO_SUCCESS && count == 0;
+  }));
+
+  startFake();
+  EXPECT_TRUE(waitSignalled(anyArrived.fd()));
+  ASSERT_EQ(cl_close_camera(camera), VEXO_SUCCESS);
+  EXPECT_EQ(openFake() > 0, true);
+  ASSERT_EQ(cl_exit_event(0, VEXO_EVENT_REMOVAL), VEXO_SUCCESS);
+  ASSERT_EQ(cl_exit_event(0, VEXO_EVENT_NEW_DEVICE), VEXO_SUCCESS);
+}
+
+TEST_F(Cameras, ColourModesFollowThePixelFormatsTheCameraOffers) {
+  const VEXO_HCAM camera = openFake();
+  // The fake offers Mono8, Mono16, RGB8 and the four Bayer layouts.
+  struct Case {
+    int32_t mode, expected;
+  };
+  for (Case c : {Case{VEXO_CM_MONO8, VEXO_SUCCESS}, Case{VEXO_CM_BGR8_PACKED, VEXO_SUCCESS},
+                 Case{VEXO_CM_RGB8_PACKED, VEXO_SUCCESS}, Case{VEXO_CM_RGBA8_PACKED, VEXO_SUCCESS},
+                 Case{VEXO_CM_SENSOR_RAW8, VEXO_SUCCESS}, Case{VEXO_CM_MONO16, VEXO_SUCCESS},
+                 Case{VEXO_CM_UYVY_PACKED, VEXO_NOT_SUPPORTED_BY_MODEL},
+                 Case{VEXO_CM_BGR565_PACKED, VEXO_NOT_SUPPORTED_BY_MODEL},
+                 Case{5, VEXO_INVALID_COLOR_FORMAT}}) {
+    EXPECT_EQ(cl_color_mode(camera, c.mode), c.expected) << "mode " << c.mode;
+    if (c.expected == VEXO_SUCCESS) {
+      EXPECT_EQ(cl_color_mode(camera, VEXO_GET_CURRENT), c.mode);
+    }
+  }
+  // Each mode delivers a frame of its depth.
+  VexoAoiRect rect{0, 0, 64, 48};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
+  for (auto [mode, bits] : {std::pair{VEXO_CM_MONO8, 8}, std::pair{VEXO_CM_SENSOR_RAW8, 8},
+                            std::pair{VEXO_CM_BGR8_PACKED, 24}, std::pair{VEXO_CM_RGBA8_PACKED, 32}}) {
+    ASSERT_EQ(cl_color_mode(camera, mode), VEXO_SUCCESS);
+    Memory m = allocate(camera, 64, 48, bits);
+    ASSERT_EQ(cl_set_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
+    ASSERT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS) << "mode " << mode;
+    VexoImageInfo info{};
+    ASSERT_EQ(cl_get_image_info(camera, m.id, &info, sizeof(info)), VEXO_SUCCESS);
+    EXPECT_EQ(info.color_mode, mode);
+    EXPECT_EQ(info.bits_per_pixel, bits);
+    ASSERT_EQ(cl_free_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
+  }
+}
+
+// The fake's block ids start just below 65536: a few hundred frames cross
+// the wrap, and the library's 64-bit frame number keeps counting up.
+TEST_F(Cameras, FrameNumbersKeepCountingAcrossTheBlockIdWrap) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  VexoAoiRect rect{0, 0, 64, 32};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
+  double applied = 0;
+  ASSERT_EQ(cl_set_frame_rate(camera, 200.0, &applied), VEXO_SUCCESS);
+  buildRing(camera, 6, 8);
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  uint64_t last = 0;
+  for (int i = 0; i < 300; ++i) {
+    VexoImageInfo info{};
+    ASSERT_EQ(takeOne(camera, kPatienceMs, &info), VEXO_SUCCESS) << "frame " << i;
+    ASSERT_GT(info.frame_number, last) << "frame " << i;
+    last = info.frame_number;
+  }
+  EXPECT_GE(last, 300u);
+}
+
+// Frames in Y8 from Mono8 go straight into memories whose rows have no
+// padding; they must hold what a copied frame holds: the fake's ramp.
+TEST_F(Cameras, DirectAndCopiedFramesHoldTheSamePicture) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  for (int32_t width : {64, 62}) {  // 62: rows padded to 64 bytes, copied
+    VexoAoiRect rect{0, 0, width, 32};
+    ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
+    Memory m = allocate(camera, width, 32, 8);
+    ASSERT_EQ(cl_set_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
+    ASSERT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
+    int32_t pitch = 0;
+    ASSERT_EQ(cl_get_image_mem_pitch(camera, &pitch), VEXO_SUCCESS);
+    const auto *p = reinterpret_cast<const uint8_t *>(m.address);
+    // The fake paints a diagonal ramp: each pixel one above its left
+    // neighbour (mod 256), each row one above the row before.
+    for (int y = 0; y < 32; ++y)
+      for (int x = 1; x < width; ++x)
+        ASSERT_EQ(static_cast<uint8_t>(p[y * pitch + x] - p[y * pitch + x - 1]),
+                  static_cast<uint8_t>(p[x] - p[x - 1]))
+            << "width " << width << " at " << x << "," << y;
+    ASSERT_EQ(cl_free_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
+  }
+}
+
+class ParameterFiles : public AravisTest {
+ protected:
+  void SetUp() override {
+    AravisTest::SetUp();
+    char pattern[] = "/tmp/vexo-aravis-params-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    std::string command = "rm -rf " + directory_;
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << directory_;
+    AravisTest::TearDown();
+  }
+  std::string path(const char *name) const { return directory_ + "/" + name; }
+
+ private:
+  std::string directory_;
+};
+
+TEST_F(ParameterFiles, SavedSettingsComeBackAndForeignFilesAreRefused) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  VexoAoiRect rect{64, 32, 320, 240};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
+  double exposure = 5.0;
+  ASSERT_EQ(cl_exposure(camera, VEXO_EXPOSURE_SET, &exposure, 8), VEXO_SUCCESS);
+  ASSERT_EQ(cl_hardware_gain(camera, 40, -1, -1, -1), VEXO_SUCCESS);
+  std::u16string file = utf16(path("set.ini"));
+  ASSERT_EQ(cl_parameter_set(camera, VEXO_PARAMETER_SAVE_FILE, file.data(), 0), VEXO_SUCCESS);
+
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_BGR8_PACKED), VEXO_SUCCESS);
+  VexoAoiRect other{0, 0, 640, 480};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &other, sizeof(other)), VEXO_SUCCESS);
+  ASSERT_EQ(cl_hardware_gain(camera, 0, -1, -1, -1), VEXO_SUCCESS);
+  ASSERT_EQ(cl_parameter_set(camera, VEXO_PARAMETER_LOAD_FILE, file.data(), 0), VEXO_SUCCESS);
+  EXPECT_EQ(cl_color_mode(camera, VEXO_GET_CURRENT), VEXO_CM_MONO8);
+  VexoAoiRect now{};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_GET_RECT, &now, sizeof(now)), VEXO_SUCCESS);
+  EXPECT_EQ(now.x, 64);
+  EXPECT_EQ(now.width, 320);
+  EXPECT_EQ(now.height, 240);
+  EXPECT_EQ(cl_hardware_gain(camera, VEXO_GET_GAIN_MASTER, -1, -1, -1), 40);
+  double readBack = 0;
+  ASSERT_EQ(cl_exposure(camera, VEXO_EXPOSURE_GET, &readBack, 8), VEXO_SUCCESS);
+  EXPECT_NEAR(readBack, 5.0, 0.01);
+
+  std::stringstream text;
+  text << std::ifstream(path("set.ini")).rdbuf();
+  std::string foreign = text.str();
+  foreign.replace(foreign.find("model=Fake"), 10, "model=VX-U13C");
+  std::ofstream(path("foreign.ini")) << foreign;
+  std::ofstream(path("unknown.ini")) << text.str() << "[image]\nsharpness=3\n";
+  struct Case {
+    const char *file;
+    int32_t expected;
+  };
+  for (Case c : {Case{"foreign.ini", VEXO_INVALID_CAMERA_TYPE}, Case{"unknown.ini", VEXO_INVALID_PARAMETER},
+                 Case{"missing.ini", VEXO_FILE_READ_OPEN_ERROR}}) {
+    std::u16string p = utf16(path(c.file));
+    EXPECT_EQ(cl_parameter_set(camera, VEXO_PARAMETER_LOAD_FILE, p.data(), 0), c.expected) << c.file;
+  }
+  // The fake keeps no user set.
+  EXPECT_EQ(cl_parameter_set(camera, VEXO_PARAMETER_SAVE_FILE, nullptr, 0),
+            VEXO_NOT_SUPPORTED_BY_MODEL);
+}
+
+}  // namespace
+}  // namespace vexo_arv_test

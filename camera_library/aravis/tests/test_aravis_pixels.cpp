@@ -1,0 +1,174 @@
+// test_aravis_pixels.cpp - the backend's own pixel work (Aravis converts no
+// pixels): Bayer demosaicing for each mosaic layout, the byte orders of the
+// colour modes, rows with padding, odd sizes, and memories smaller than the
+// frame, all without writing past the destination.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "pixel_convert.h"
+#include "vexo_api.h"
+
+namespace vexo_arv {
+namespace {
+
+// A destination with sentinel bytes after `size` bytes.
+struct Destination {
+  explicit Destination(size_t bytesWanted) : bytes(bytesWanted + 64, 0xAB), size(bytesWanted) {}
+  uint8_t *data() { return bytes.data(); }
+  bool tailUntouched() const {
+    for (size_t i = size; i < bytes.size(); ++i)
+      if (bytes[i] != 0xAB) return false;
+    return true;
+  }
+  std::vector<uint8_t> bytes;
+  size_t size;
+};
+
+struct BayerCase {
+  const char *name;
+  uint32_t format;
+  // Positions in the 2 x 2 cell: row * 2 + column of red and blue.
+  int red, blue;
+};
+
+class BayerLayouts : public ::testing::TestWithParam<BayerCase> {};
+
+// Every cell holds red 200, greens 100 and 60, blue 20: each of its four
+// pixels becomes red 200, green 80, blue 20 in every RGB mode.
+TEST_P(BayerLayouts, EveryPixelOfACellGetsItsColourInEachByteOrder) {
+  const BayerCase &c = GetParam();
+  constexpr int w = 6, h = 4;
+  std::vector<uint8_t> mosaic(w * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int position = (y % 2) * 2 + (x % 2);
+      int firstGreen = 0;
+      while (firstGreen == c.red || firstGreen == c.blue) ++firstGreen;
+      mosaic[y * w + x] = position == c.red          ? 200
+                          : position == c.blue       ? 20
+                          : position == firstGreen   ? 100
+                                                     : 60;
+    }
+  struct Order {
+    int32_t mode, size, r, g, b;
+  };
+  for (Order o : {Order{VEXO_CM_BGR8_PACKED, 3, 2, 1, 0}, Order{VEXO_CM_RGB8_PACKED, 3, 0, 1, 2},
+                  Order{VEXO_CM_RGBA8_PACKED, 4, 2, 1, 0}}) {
+    const int pitch = (w * o.size + 3) & ~3;
+    Destination out(static_cast<size_t>(pitch) * h);
+    convertFrame(mosaic.data(), w, h, w, c.format, out.data(), w, h, pitch, o.mode);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        SCOPED_TRACE(testing::Message() << "mode " << o.mode << " pixel " << x << "," << y);
+        const uint8_t *p = out.data() + y * pitch + x * o.size;
+        EXPECT_EQ(p[o.r], 200);
+        EXPECT_EQ(p[o.g], 80);
+        EXPECT_EQ(p[o.b], 20);
+      }
+    EXPECT_TRUE(out.tailUntouched());
+  }
+  Destination grey(static_cast<size_t>(w) * h);
+  convertFrame(mosaic.data(), w, h, w, c.format, grey.data(), w, h, w, VEXO_CM_MONO8);
+  for (int i = 0; i < w * h; ++i) EXPECT_NEAR(grey.bytes[i], (77 * 200 + 150 * 80 + 29 * 20) / 256, 1);
+  // Raw mode keeps the mosaic as it is.
+  Destination raw(static_cast<size_t>(w) * h);
+  convertFrame(mosaic.data(), w, h, w, c.format, raw.data(), w, h, w, VEXO_CM_SENSOR_RAW8);
+  EXPECT_TRUE(std::equal(mosaic.begin(), mosaic.end(), raw.bytes.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mosaics, BayerLayouts,
+                         ::testing::Values(BayerCase{"RG", kBayerRG8, 0, 3},
+                                           BayerCase{"GR", kBayerGR8, 1, 2},
+                                           BayerCase{"GB", kBayerGB8, 2, 1},
+                                           BayerCase{"BG", kBayerBG8, 3, 0}),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+TEST(PixelConversion, OddSizesAndSmallerMemoriesStayInside) {
+  // 5 x 3 mosaic into a memory of 4 x 2 and of 7 x 5 (larger than the frame).
+  std::vector<uint8_t> mosaic(5 * 3, 128);
+  for (auto [dw, dh] : {std::pair{4, 2}, std::pair{7, 5}, std::pair{5, 3}}) {
+    const int pitch = (dw * 3 + 3) & ~3;
+    Destination out(static_cast<size_t>(pitch) * dh);
+    convertFrame(mosaic.data(), 5, 3, 5, kBayerRG8, out.data(), dw, dh, pitch, VEXO_CM_BGR8_PACKED);
+    EXPECT_TRUE(out.tailUntouched()) << dw << " x " << dh;
+    EXPECT_EQ(out.bytes[0], 128);
+    // Rows below the frame are left as they were.
+    if (dh > 3) {
+      EXPECT_EQ(out.bytes[static_cast<size_t>(pitch) * 3], 0xAB);
+    }
+  }
+}
+
+TEST(PixelConversion, ColourFormatsSwapAndGreyRepeats) {
+  const uint8_t rgb[] = {10, 20, 30, 40, 50, 60};
+  uint8_t out[8] = {};
+  convertFrame(rgb, 2, 1, 6, kRgb8, out, 2, 1, 8, VEXO_CM_BGR8_PACKED);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{30, 20, 10, 60, 50, 40}));
+  convertFrame(rgb, 2, 1, 6, kBgr8, out, 2, 1, 8, VEXO_CM_RGBA8_PACKED);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{10, 20, 30, 0, 40, 50, 60, 0}));
+  const uint8_t mono[] = {7, 9};
+  convertFrame(mono, 2, 1, 2, kMono8, out, 2, 1, 8, VEXO_CM_RGB8_PACKED);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{7, 7, 7, 9, 9, 9}));
+  const uint8_t yuyv[] = {100, 110, 120, 130};  // Y0 U Y1 V
+  convertFrame(yuyv, 2, 1, 4, kYuv422Yuyv, out, 2, 1, 4, VEXO_CM_UYVY_PACKED);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{110, 100, 130, 120}));
+}
+
+TEST(PixelConversion, PaddedRowsAreCopiedRowByRow) {
+  // Mono8, 3 pixels wide, into a memory with 4-byte rows.
+  const uint8_t frame[] = {1, 2, 3, 4, 5, 6};
+  uint8_t out[8];
+  std::fill(std::begin(out), std::end(out), 0xAB);
+  convertFrame(frame, 3, 2, 3, kMono8, out, 3, 2, 4, VEXO_CM_MONO8);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{1, 2, 3, 0xAB, 4, 5, 6, 0xAB}));
+}
+
+TEST(PixelConversion, WhatEachFormatCanBecome) {
+  struct Case {
+    uint32_t format;
+    int32_t mode;
+    bool convert, passThrough;
+  };
+  for (const Case &c : {Case{kMono8, VEXO_CM_MONO8, true, true},
+                        Case{kMono8, VEXO_CM_BGR8_PACKED, true, false},
+                        Case{kMono8, VEXO_CM_SENSOR_RAW8, false, false},
+                        Case{kBayerRG8, VEXO_CM_SENSOR_RAW8, true, true},
+                        Case{kBayerRG8, VEXO_CM_RGB8_PACKED, true, false},
+                        Case{kRgb8, VEXO_CM_RGB8_PACKED, true, true},
+                        Case{kBgr8, VEXO_CM_BGR8_PACKED, true, true},
+                        Case{kRgb8, VEXO_CM_UYVY_PACKED, false, false},
+                        Case{kYuv422Uyvy, VEXO_CM_UYVY_PACKED, true, true},
+                        Case{kYuv422Yuyv, VEXO_CM_UYVY_PACKED, true, false},
+                        Case{kMono16, VEXO_CM_MONO16, true, true},
+                        Case{kMono8, VEXO_CM_BGR565_PACKED, false, false},
+                        Case{0x12345678u, VEXO_CM_MONO8, false, false}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.format << " to " << std::dec << c.mode);
+    EXPECT_EQ(canConvert(c.format, c.mode), c.convert);
+    EXPECT_EQ(isPassThrough(c.format, c.mode), c.passThrough);
+  }
+}
+
+TEST(PixelConversion, DrawingConvertsEachModeToBlueGreenRedUnused) {
+  struct Case {
+    int32_t mode;
+    std::vector<uint8_t> pixel;
+    uint8_t b, g, r;
+  };
+  for (const Case &c : {Case{VEXO_CM_BGR8_PACKED, {1, 2, 3}, 1, 2, 3},
+                        Case{VEXO_CM_RGB8_PACKED, {1, 2, 3}, 3, 2, 1},
+                        Case{VEXO_CM_RGBA8_PACKED, {1, 2, 3, 9}, 1, 2, 3},
+                        Case{VEXO_CM_MONO8, {77}, 77, 77, 77},
+                        Case{VEXO_CM_MONO16, {0, 88}, 88, 88, 88}}) {
+    uint8_t out[4] = {9, 9, 9, 9};
+    toBgrx(c.pixel.data(), 1, 1, static_cast<int>(c.pixel.size()), c.mode, out);
+    EXPECT_EQ(out[0], c.b) << c.mode;
+    EXPECT_EQ(out[1], c.g) << c.mode;
+    EXPECT_EQ(out[2], c.r) << c.mode;
+    EXPECT_EQ(out[3], 0) << c.mode;
+  }
+}
+
+}  // namespace
+}  // namespace vexo_arv

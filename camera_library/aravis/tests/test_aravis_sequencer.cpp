@@ -1,0 +1,174 @@
+// test_aravis_sequencer.cpp - the sequencer end to end on the sequencer
+// fake: the library writes a three-set sequence through the GenICam
+// sequencer features in the order cameras demand, the harness switches the
+// sets frame by frame, and each image carries the set it was taken with.
+// Sequence files round-trip in the simulator's XML format.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "aravis_test_support.h"
+
+namespace vexo_arv_test {
+namespace {
+
+class Sequencer : public AravisTest {
+ protected:
+  vexo_arv_fake::GvFake::Options fakeOptions() const override {
+    vexo_arv_fake::GvFake::Options options;
+    options.sequencer = true;
+    options.serial = "VXSEQ01";
+    return options;
+  }
+
+  int32_t command(VEXO_HCAM camera, uint32_t cmd, int32_t value) {
+    return cl_sequencer(camera, cmd, &value, sizeof(value));
+  }
+  int32_t query(VEXO_HCAM camera, uint32_t cmd) {
+    int32_t value = -1;
+    EXPECT_EQ(cl_sequencer(camera, cmd, &value, sizeof(value)), VEXO_SUCCESS) << "command " << cmd;
+    return value;
+  }
+  void enable(VEXO_HCAM camera, uint64_t feature) {
+    ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SELECT_FEATURE, &feature, sizeof(feature)), VEXO_SUCCESS);
+    ASSERT_EQ(command(camera, VEXO_SEQ_ENABLE_FEATURE, 1), VEXO_SUCCESS);
+  }
+
+  // Sets 0, 1, 2 with rising exposure and gain, each leading to the next.
+  void writeThreeSets(VEXO_HCAM camera) {
+    ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_RESET, nullptr, 0), VEXO_SUCCESS);
+    ASSERT_EQ(command(camera, VEXO_SEQ_SET_CONFIGURATION_MODE, 1), VEXO_SUCCESS);
+    enable(camera, VEXO_SEQ_FEATURE_EXPOSURE);
+    enable(camera, VEXO_SEQ_FEATURE_GAIN);
+    const double exposures[3] = {2.0, 4.0, 8.0};
+    const int32_t gains[3] = {0, 50, 100};
+    for (int32_t set = 0; set < 3; ++set) {
+      ASSERT_EQ(command(camera, VEXO_SEQ_SELECT_SET, set), VEXO_SUCCESS);
+      double ms = exposures[set];
+      ASSERT_EQ(cl_exposure(camera, VEXO_EXPOSURE_SET, &ms, sizeof(ms)), VEXO_SUCCESS);
+      ASSERT_EQ(cl_hardware_gain(camera, gains[set], -1, -1, -1), VEXO_SUCCESS);
+      VexoSequencerPath path{0, (set + 1) % 3, VEXO_SEQ_TRIGGER_SOURCE_FRAME_END, 0};
+      ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SET_PATH, &path, sizeof(path)), VEXO_SUCCESS);
+      ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_STORE_SET, nullptr, 0), VEXO_SUCCESS);
+    }
+    ASSERT_EQ(command(camera, VEXO_SEQ_SET_START_SET, 0), VEXO_SUCCESS);
+    ASSERT_EQ(command(camera, VEXO_SEQ_SET_CONFIGURATION_MODE, 0), VEXO_SUCCESS);
+  }
+};
+
+TEST_F(Sequencer, DescribesTheSequencerOfTheCamera) {
+  const VEXO_HCAM camera = openFake();
+  EXPECT_EQ(query(camera, VEXO_SEQ_GET_SUPPORTED), 1);
+  EXPECT_EQ(query(camera, VEXO_SEQ_GET_SET_COUNT), 32);
+  EXPECT_EQ(query(camera, VEXO_SEQ_GET_PATH_COUNT), 1);
+  EXPECT_EQ(query(camera, VEXO_SEQ_GET_TRIGGER_SOURCES), 7);
+  EXPECT_EQ(query(camera, VEXO_SEQ_GET_MODE), 0);
+  // Flash has no GenICam sequencer counterpart: enabling it is refused.
+  uint64_t flash = VEXO_SEQ_FEATURE_FLASH;
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SELECT_FEATURE, &flash, sizeof(flash)), VEXO_SUCCESS);
+  EXPECT_EQ(command(camera, VEXO_SEQ_ENABLE_FEATURE, 1), VEXO_NOT_SUPPORTED_BY_MODEL);
+  EXPECT_EQ(command(camera, VEXO_SEQ_ENABLE_FEATURE, 0), VEXO_SUCCESS);
+  EXPECT_EQ(command(camera, VEXO_SEQ_SELECT_SET, 32), VEXO_INVALID_PARAMETER);
+}
+
+// Sequencer mode off before configuration mode goes on, configuration mode
+// off before sequencer mode goes on: the camera never sees both on.
+TEST_F(Sequencer, ModesSwitchInTheOrderCamerasDemand) {
+  const VEXO_HCAM camera = openFake();
+  ArvFakeCamera *fakeCamera = fake().fakeCamera();
+  auto registerValue = [fakeCamera](uint32_t address) {
+    guint32 v = 0;
+    arv_fake_camera_read_register(fakeCamera, address, &v);
+    return v;
+  };
+  constexpr uint32_t kMode = 0x8000, kConfiguration = 0x8004;
+  ASSERT_EQ(command(camera, VEXO_SEQ_SET_CONFIGURATION_MODE, 1), VEXO_SUCCESS);
+  EXPECT_EQ(registerValue(kConfiguration), 1u);
+  ASSERT_EQ(command(camera, VEXO_SEQ_SET_MODE, 1), VEXO_SUCCESS);
+  EXPECT_EQ(registerValue(kConfiguration), 0u);
+  EXPECT_EQ(registerValue(kMode), 1u);
+  EXPECT_EQ(query(camera, VEXO_SEQ_GET_CONFIGURATION_MODE), 0);
+  ASSERT_EQ(command(camera, VEXO_SEQ_SET_CONFIGURATION_MODE, 1), VEXO_SUCCESS);
+  EXPECT_EQ(registerValue(kMode), 0u);
+  EXPECT_EQ(registerValue(kConfiguration), 1u);
+  EXPECT_EQ(query(camera, VEXO_SEQ_GET_MODE), 0);
+}
+
+TEST_F(Sequencer, EachImageCarriesTheSetItWasTakenWith) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  VexoAoiRect rect{0, 0, 128, 64};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
+  writeThreeSets(camera);
+  ASSERT_EQ(cl_set_trigger_mode(camera, VEXO_TRIGGER_SOFTWARE), VEXO_SUCCESS);
+  buildRing(camera, 4, 8);
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  ASSERT_EQ(command(camera, VEXO_SEQ_SET_MODE, 1), VEXO_SUCCESS);
+  // Changes the sets hold are refused while the sequence runs.
+  double ms = 3.0;
+  EXPECT_EQ(cl_exposure(camera, VEXO_EXPOSURE_SET, &ms, sizeof(ms)), VEXO_INVALID_MODE);
+  double mean[3] = {0, 0, 0};
+  for (int frame = 0; frame < 6; ++frame) {
+    ASSERT_EQ(cl_force_trigger(camera), VEXO_SUCCESS);
+    VexoImageInfo info{};
+    std::vector<uint8_t> pixels;
+    ASSERT_EQ(takeOne(camera, kPatienceMs, &info, &pixels, 128 * 64), VEXO_SUCCESS);
+    EXPECT_EQ(info.sequencer_set, frame % 3) << "frame " << frame;
+    double sum = 0;
+    for (uint8_t p : pixels) sum += p;
+    if (frame < 3) mean[frame] = sum / pixels.size();
+  }
+  EXPECT_EQ(fake().framesFired(), 6);
+  // Exposure and gain rise from set to set: so does the brightness.
+  EXPECT_LT(mean[0], mean[1]);
+  EXPECT_LT(mean[1], mean[2]);
+  ASSERT_EQ(command(camera, VEXO_SEQ_SET_MODE, 0), VEXO_SUCCESS);
+  ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
+}
+
+TEST_F(Sequencer, SequenceFilesRoundTripAndForeignFilesAreRefused) {
+  const VEXO_HCAM camera = openFake();
+  writeThreeSets(camera);
+  char pattern[] = "/tmp/vexo-aravis-sequence-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string directory = pattern;
+  std::u16string file = utf16(directory + "/three.xml");
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SAVE_FILE, file.data(), 0), VEXO_SUCCESS);
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_RESET, nullptr, 0), VEXO_SUCCESS);
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_LOAD_FILE, file.data(), 0), VEXO_SUCCESS);
+  ASSERT_EQ(command(camera, VEXO_SEQ_SELECT_SET, 2), VEXO_SUCCESS);
+  VexoSequencerPath path{0, -1, -1, 0};
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_GET_PATH, &path, sizeof(path)), VEXO_SUCCESS);
+  EXPECT_EQ(path.next_set, 0);
+  EXPECT_EQ(path.trigger_source, VEXO_SEQ_TRIGGER_SOURCE_FRAME_END);
+  uint64_t exposure = VEXO_SEQ_FEATURE_EXPOSURE;
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SELECT_FEATURE, &exposure, sizeof(exposure)), VEXO_SUCCESS);
+  EXPECT_EQ(query(camera, VEXO_SEQ_GET_FEATURE_ENABLED), 1);
+  double ms = 0;
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_GET_FEATURE_VALUE, &ms, sizeof(ms)), VEXO_SUCCESS);
+  EXPECT_NEAR(ms, 8.0, 0.01);
+
+  std::stringstream text;
+  text << std::ifstream(directory + "/three.xml").rdbuf();
+  std::string foreign = text.str();
+  foreign.replace(foreign.find("model=\"Fake\""), 12, "model=\"VX-U13C\"");
+  std::ofstream(directory + "/foreign.xml") << foreign;
+  std::ofstream(directory + "/damaged.xml") << text.str().substr(0, text.str().size() / 2);
+  std::string outOfRange = text.str();
+  outOfRange.replace(outOfRange.find("next=\"0\""), 8, "next=\"40\"");
+  std::ofstream(directory + "/range.xml") << outOfRange;
+  struct Case {
+    const char *file;
+    int32_t expected;
+  };
+  for (Case c : {Case{"foreign.xml", VEXO_INVALID_CAMERA_TYPE}, Case{"damaged.xml", VEXO_FILE_READ_OPEN_ERROR},
+                 Case{"range.xml", VEXO_INVALID_PARAMETER}}) {
+    std::u16string p = utf16(directory + "/" + c.file);
+    EXPECT_EQ(cl_sequencer(camera, VEXO_SEQ_LOAD_FILE, p.data(), 0), c.expected) << c.file;
+  }
+  const std::string command = "rm -rf " + directory;
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace vexo_arv_test
