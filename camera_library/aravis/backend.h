@@ -37,6 +37,7 @@ struct DeviceEntry {
   std::string address;    // GigE Vision address reached without discovery
   bool ethernet = false;
   bool present = false;
+  bool listed = false;  // presence was known before (for arrival and removal)
   bool inUseElsewhere = false;
   std::string serial, model, vendor;
 };
@@ -159,6 +160,10 @@ class Camera {
   bool lost() const { return lost_.load(); }
   // Called from any thread when the device went away (takes the mutex).
   void markLost();
+  // Takes a new connection to the same device after a loss (takes the
+  // mutex); the caller connects the device's control-lost signal.
+  void reconnect(ArvCamera *camera);
+  ArvDevice *device() const { return device_; }
 
   // Stops capture and releases the device; called before the handle goes.
   void shutdown(std::unique_lock<std::mutex> &lock);
@@ -188,6 +193,8 @@ class Camera {
   struct Geometry {
     int64_t x = 0, y = 0, width = 0, height = 0;
   };
+
+  void initialize();
 
   // Colour handling
   uint32_t pixelFormatFor(int32_t mode);
@@ -306,7 +313,7 @@ class Registry {
   bool errorReport(VEXO_HCAM handle);
   void setGlobalErrorReport(bool on);
   void ensureWatcher();
-  void cameraLost(const std::string &key);
+  void cameraLost(uint32_t deviceId);
 
  private:
   Registry();
@@ -326,8 +333,7 @@ class Registry {
   std::mutex eventMutex_;
   EventSinks global_;
   bool globalErrorReport_ = false;
-  std::thread watcher_;
-  std::atomic<bool> stopWatcher_{false};
+  bool watcherStarted_ = false;
   std::mutex watcherMutex_;
   std::condition_variable watcherWake_;
 };

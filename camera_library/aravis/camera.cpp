@@ -126,6 +126,16 @@ Camera::Camera(VEXO_HCAM handle, const DeviceEntry &entry, ArvCamera *camera, Ve
     : handle_(handle), entry_(entry), camera_(camera), device_(arv_camera_get_device(camera)),
       window_(window) {
   std::lock_guard<std::mutex> guard(mutex_);
+  initialize();
+}
+
+// Brings a freshly connected device into the library's starting state.
+void Camera::initialize() {
+  pixelFormats_.clear();
+  pixelFormat_ = 0;
+  color_ = false;
+  binning_ = subsampling_ = 0;
+  triggerMode_ = VEXO_TRIGGER_OFF;
   ErrorSlot ignored;
   arv_camera_stop_acquisition(camera_, ignored.out());
   guint count = 0;
@@ -187,6 +197,24 @@ void Camera::shutdown(std::unique_lock<std::mutex> &lock) {
   device_ = nullptr;
 }
 
+void Camera::reconnect(ArvCamera *camera) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  stopAcquisition(lock);
+  live_ = false;
+  pendingCaptures_ = 0;
+  if (device_) g_signal_handlers_disconnect_by_data(device_, this);
+  if (chunkParser_) g_object_unref(chunkParser_);
+  chunkParser_ = nullptr;
+  if (camera_) g_object_unref(camera_);
+  camera_ = camera;
+  device_ = arv_camera_get_device(camera);
+  sequencerRunning_ = configurationMode_ = false;
+  initialize();
+  lost_ = false;
+  events_.signal(VEXO_EVENT_DEVICE_RECONNECTED);
+  events_.post(VEXO_MESSAGE_DEVICE_RECONNECTED);
+}
+
 void Camera::markLost() {
   if (lost_.exchange(true)) return;
   {
@@ -195,7 +223,7 @@ void Camera::markLost() {
     events_.post(VEXO_MESSAGE_DEVICE_REMOVED);
     delivered_.notify_all();
   }
-  Registry::instance().cameraLost(entry_.arvId);
+  Registry::instance().cameraLost(entry_.deviceId);
 }
 
 // ---------------------------------------------------------------------------

@@ -223,7 +223,9 @@ void Registry::refreshLocked() {
       seen.insert(key);
     }
   }
+  bool arrived = false, removed = false;
   for (auto &[key, entry] : entries_) {
+    const bool before = entry.present;
     if (!entry.address.empty()) {
       bool openHere = false;
       for (auto &[handle, camera] : cameras_)
@@ -233,6 +235,14 @@ void Registry::refreshLocked() {
     } else if (!seen.count(key)) {
       entry.present = false;
     }
+    // Whichever call notices a camera coming or going raises the event.
+    if (entry.listed && entry.present != before) (entry.present ? arrived : removed) = true;
+    entry.listed = true;
+  }
+  if (arrived || removed) {
+    std::lock_guard<std::mutex> guard(eventMutex_);
+    if (removed) global_.signal(VEXO_EVENT_REMOVAL);
+    if (arrived) global_.signal(VEXO_EVENT_NEW_DEVICE);
   }
 }
 
@@ -382,16 +392,15 @@ void Registry::setGlobalErrorReport(bool on) {
 
 void Registry::ensureWatcher() {
   std::lock_guard<std::mutex> guard(watcherMutex_);
-  if (watcher_.joinable()) return;
-  watcher_ = std::thread([this] { watch(); });
-  watcher_.detach();
+  if (watcherStarted_) return;
+  watcherStarted_ = true;
+  std::thread([this] { watch(); }).detach();
 }
 
-// Looks at the device list while the process runs; raises arrival and
-// removal on handle 0, removal and reconnection on open cameras.
+// Looks at the device list while the process runs: the refresh raises
+// arrival and removal on handle 0; open cameras whose device went away are
+// marked lost, and reconnected when it comes back.
 void Registry::watch() {
-  std::set<uint32_t> before;
-  for (const DeviceEntry &e : devices()) before.insert(e.deviceId);
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(watcherMutex_);
@@ -399,30 +408,41 @@ void Registry::watch() {
     }
     std::set<uint32_t> now;
     for (const DeviceEntry &e : devices()) now.insert(e.deviceId);
-    bool arrived = false, removed = false;
-    for (uint32_t id : now) arrived |= !before.count(id);
-    for (uint32_t id : before) removed |= !now.count(id);
     std::vector<std::shared_ptr<Camera>> open;
     {
       std::lock_guard<std::mutex> guard(mutex_);
       for (auto &[h, camera] : cameras_) open.push_back(camera);
     }
-    for (auto &camera : open)
-      if (!now.count(camera->entry().deviceId)) camera->markLost();
-    {
-      std::lock_guard<std::mutex> guard(eventMutex_);
-      if (removed) {
-        global_.signal(VEXO_EVENT_REMOVAL);
-      }
-      if (arrived) {
-        global_.signal(VEXO_EVENT_NEW_DEVICE);
+    for (auto &camera : open) {
+      const bool present = now.count(camera->entry().deviceId) > 0;
+      if (!present) {
+        camera->markLost();
+      } else if (camera->lost()) {
+        int32_t result = 0;
+        ArvCamera *fresh = nullptr;
+        {
+          std::lock_guard<std::mutex> guard(mutex_);
+          fresh = connect(camera->entry(), &result);
+        }
+        if (!fresh) continue;
+        camera->reconnect(fresh);
+        g_signal_connect(camera->device(), "control-lost", G_CALLBACK(controlLost), camera.get());
       }
     }
-    before = now;
   }
 }
 
-void Registry::cameraLost(const std::string &) {
+void Registry::cameraLost(uint32_t deviceId) {
+  bool wasPresent = false;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (auto &[key, entry] : entries_)
+      if (entry.deviceId == deviceId) {
+        wasPresent = entry.present;
+        entry.present = false;
+      }
+  }
+  if (!wasPresent) return;
   std::lock_guard<std::mutex> guard(eventMutex_);
   global_.signal(VEXO_EVENT_REMOVAL);
 }

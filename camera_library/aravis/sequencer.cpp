@@ -495,10 +495,11 @@ int32_t Camera::loadSequenceFile(const std::string &path) {
     if (!execute("SequencerSetSave")) return VEXO_IO_REQUEST_FAILED;
   }
   setInt("SequencerSetStart", loaded.startSet);
-  applyValues(before, VEXO_SEQ_FEATURE_EXPOSURE | VEXO_SEQ_FEATURE_GAIN |
-                          VEXO_SEQ_FEATURE_AOI_OFFSET_X | VEXO_SEQ_FEATURE_AOI_OFFSET_Y);
   sequence_ = std::move(loaded);
-  return configurationMode(false);
+  if (int32_t r = configurationMode(false)) return r;
+  // Out of configuration mode the camera's own values come back.
+  return applyValues(before, VEXO_SEQ_FEATURE_EXPOSURE | VEXO_SEQ_FEATURE_GAIN |
+                                 VEXO_SEQ_FEATURE_AOI_OFFSET_X | VEXO_SEQ_FEATURE_AOI_OFFSET_Y);
 }
 
 }  // namespace vexo_arv

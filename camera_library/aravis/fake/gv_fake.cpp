@@ -33,6 +33,7 @@ constexpr uint32_t kTriggerSource = 0x8200;  // + 4 * set
 constexpr uint32_t kSetSave = 0x8300;        // + 4 * set
 constexpr uint32_t kHarnessTrigger = 0x8400;
 constexpr uint32_t kSetLoad = 0x8500;  // + 4 * set
+constexpr uint32_t kSetValues = 0x9000;  // + 0x100 * set + the camera's register
 constexpr int kSets = 32;
 // Feature order of SequencerFeatureSelector and the register of each.
 constexpr uint32_t kFeatureRegisters[] = {kExposureUs, kGainRaw, kOffsetX, kOffsetY};
@@ -64,6 +65,15 @@ std::string sequencerFakeDescription(const std::string &fragmentPath) {
                             "<pValue>SequencerTriggerSoftwareRegister</pValue>");
   description = replaceOnce(description, "</RegisterDescription>",
                             fragment.str() + "\n</RegisterDescription>");
+  // The values a set holds address the selected set's copy in
+  // configuration mode.
+  for (const char *reg : {"ExposureTimeAbsRegister", "GainRawRegister", "OffsetXRegister",
+                          "OffsetYRegister"}) {
+    const size_t node = description.find(std::string("<IntReg Name=\"") + reg + "\"");
+    const size_t address = node == std::string::npos ? node : description.find("</Address>", node);
+    if (address == std::string::npos) return std::string();
+    description.insert(address + 10, "\n\t\t<pAddress>SequencerValueOffset</pAddress>");
+  }
   return description;
 }
 
@@ -114,17 +124,15 @@ ArvFakeCamera *GvFake::fakeCamera() const {
   return gvFake_ ? arv_gv_fake_camera_get_fake_camera(gvFake_) : nullptr;
 }
 
-// Watches the sequencer registers every millisecond: a saved set keeps the
-// camera's exposure, gain and offsets of that moment; a software trigger
-// with sequencer mode on first applies the active set's enabled features,
-// publishes its number in SequencerSetActive, fires the camera's trigger,
-// and then follows the set's path.
+// Watches the sequencer registers every 100 microseconds: a saved set
+// becomes valid; a loaded set's values go into the camera's registers; a
+// software trigger with sequencer mode on first copies the active set's
+// enabled features into the camera's registers, publishes its number in
+// SequencerSetActive, fires the camera's trigger, and then follows the
+// set's path.
 void GvFake::harness() {
   ArvFakeCamera *camera = fakeCamera();
-  struct Stored {
-    bool valid = false;
-    guint32 values[4] = {0, 0, 0, 0};
-  } stored[kSets];
+  bool saved[kSets] = {};
   auto read = [camera](uint32_t address) {
     guint32 v = 0;
     arv_fake_camera_read_register(camera, address, &v);
@@ -133,20 +141,23 @@ void GvFake::harness() {
   auto writeRegister = [camera](uint32_t address, guint32 v) {
     arv_fake_camera_write_register(camera, address, v);
   };
+  auto copySet = [&](guint32 set, bool enabledOnly) {
+    for (int f = 0; f < 4; ++f)
+      if (!enabledOnly || read(kFeatureEnable + 4 * f))
+        writeRegister(kFeatureRegisters[f], read(kSetValues + 0x100 * set + kFeatureRegisters[f]));
+  };
   bool wasOn = false;
   guint32 active = 0;
   while (!stop_) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
     for (int set = 0; set < kSets; ++set) {
       if (read(kSetSave + 4 * set)) {
         writeRegister(kSetSave + 4 * set, 0);
-        for (int f = 0; f < 4; ++f) stored[set].values[f] = read(kFeatureRegisters[f]);
-        stored[set].valid = true;
+        saved[set] = true;
       }
       if (read(kSetLoad + 4 * set)) {
         writeRegister(kSetLoad + 4 * set, 0);
-        if (stored[set].valid)
-          for (int f = 0; f < 4; ++f) writeRegister(kFeatureRegisters[f], stored[set].values[f]);
+        if (saved[set]) copySet(set, false);
       }
     }
     const bool on = read(kSequencerMode) != 0;
@@ -155,10 +166,7 @@ void GvFake::harness() {
     if (!read(kHarnessTrigger)) continue;
     writeRegister(kHarnessTrigger, 0);
     if (on) {
-      if (stored[active].valid)
-        for (int f = 0; f < 4; ++f)
-          if (read(kFeatureEnable + 4 * f))
-            writeRegister(kFeatureRegisters[f], stored[active].values[f]);
+      if (saved[active]) copySet(active, true);
       writeRegister(kSetActive, active);
       lastSet_ = static_cast<int>(active);
     }

@@ -99,11 +99,15 @@ TEST_F(Cameras, CameraHeldByAnotherProcessIsBusy) {
 
 TEST_F(Cameras, RemovalAndArrivalRaiseEventsAndMessages) {
   const VEXO_HCAM camera = openFake();
-  EventObject removed, anyRemoved, anyArrived;
+  EventObject removed, reconnected, anyRemoved, anyArrived;
   RecordingWindow window;
   ASSERT_EQ(cl_init_event(camera, removed.fd(), VEXO_EVENT_REMOVE), VEXO_SUCCESS);
   ASSERT_EQ(cl_enable_event(camera, VEXO_EVENT_REMOVE), VEXO_SUCCESS);
+  ASSERT_EQ(cl_init_event(camera, reconnected.fd(), VEXO_EVENT_DEVICE_RECONNECTED), VEXO_SUCCESS);
+  ASSERT_EQ(cl_enable_event(camera, VEXO_EVENT_DEVICE_RECONNECTED), VEXO_SUCCESS);
   ASSERT_EQ(cl_enable_message(camera, VEXO_MESSAGE_DEVICE_REMOVED, window.window()), VEXO_SUCCESS);
+  ASSERT_EQ(cl_enable_message(camera, VEXO_MESSAGE_DEVICE_RECONNECTED, window.window()),
+            VEXO_SUCCESS);
   ASSERT_EQ(cl_init_event(0, anyRemoved.fd(), VEXO_EVENT_REMOVAL), VEXO_SUCCESS);
   ASSERT_EQ(cl_enable_event(0, VEXO_EVENT_REMOVAL), VEXO_SUCCESS);
   ASSERT_EQ(cl_init_event(0, anyArrived.fd(), VEXO_EVENT_NEW_DEVICE), VEXO_SUCCESS);
@@ -121,10 +125,17 @@ TEST_F(Cameras, RemovalAndArrivalRaiseEventsAndMessages) {
     return cl_get_number_of_cameras(&count) == VEXO_SUCCESS && count == 0;
   }));
 
+  EXPECT_FALSE(waitSignalled(reconnected.fd(), 0));
+
+  // Back again: the handle works on with a new connection.
   startFake();
   EXPECT_TRUE(waitSignalled(anyArrived.fd()));
-  ASSERT_EQ(cl_close_camera(camera), VEXO_SUCCESS);
-  EXPECT_EQ(openFake() > 0, true);
+  EXPECT_TRUE(waitSignalled(reconnected.fd()));
+  EXPECT_TRUE(waitUntil([&] { return window.received(VEXO_MESSAGE_DEVICE_RECONNECTED); }));
+  VexoAoiRect rect{0, 0, 64, 64};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
   ASSERT_EQ(cl_exit_event(0, VEXO_EVENT_REMOVAL), VEXO_SUCCESS);
   ASSERT_EQ(cl_exit_event(0, VEXO_EVENT_NEW_DEVICE), VEXO_SUCCESS);
 }

@@ -107,21 +107,20 @@ TEST_F(Sequencer, EachImageCarriesTheSetItWasTakenWith) {
   // Changes the sets hold are refused while the sequence runs.
   double ms = 3.0;
   EXPECT_EQ(cl_exposure(camera, VEXO_EXPOSURE_SET, &ms, sizeof(ms)), VEXO_INVALID_MODE);
-  double mean[3] = {0, 0, 0};
+  // The harness applies a set's values before its frame: the camera's
+  // exposure register shows the set of the image just taken.
+  ArvFakeCamera *fakeCamera = fake().fakeCamera();
+  const guint32 exposureUs[3] = {2000, 4000, 8000};
   for (int frame = 0; frame < 6; ++frame) {
     ASSERT_EQ(cl_force_trigger(camera), VEXO_SUCCESS);
     VexoImageInfo info{};
-    std::vector<uint8_t> pixels;
-    ASSERT_EQ(takeOne(camera, kPatienceMs, &info, &pixels, 128 * 64), VEXO_SUCCESS);
+    ASSERT_EQ(takeOne(camera, kPatienceMs, &info), VEXO_SUCCESS);
     EXPECT_EQ(info.sequencer_set, frame % 3) << "frame " << frame;
-    double sum = 0;
-    for (uint8_t p : pixels) sum += p;
-    if (frame < 3) mean[frame] = sum / pixels.size();
+    guint32 us = 0;
+    arv_fake_camera_read_register(fakeCamera, 0x120, &us);
+    EXPECT_EQ(us, exposureUs[frame % 3]) << "frame " << frame;
   }
   EXPECT_EQ(fake().framesFired(), 6);
-  // Exposure and gain rise from set to set: so does the brightness.
-  EXPECT_LT(mean[0], mean[1]);
-  EXPECT_LT(mean[1], mean[2]);
   ASSERT_EQ(command(camera, VEXO_SEQ_SET_MODE, 0), VEXO_SUCCESS);
   ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
 }
