@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "queuedspy.h"
 #include "simulatorsession.h"
 #include "testcameras.h"
 #include "vexocamera.h"
@@ -38,6 +39,8 @@ class TestCameraSettings : public QObject {
   void gain();
   void sequencerQueries();
   void failuresThrowExceptWhereValuesAreReturned();
+  void refusedSizeChangeKeepsCapturing_data();
+  void refusedSizeChangeKeepsCapturing();
 
  private:
   std::unique_ptr<SimulatorSession> m_session;
@@ -267,6 +270,56 @@ void TestCameraSettings::failuresThrowExceptWhereValuesAreReturned() {
   m_session->control().failCall(348, 1, 1, 125);
   QVERIFY_EXCEPTION_THROWN(m_camera->setVerticalBinning(0x0001), VexoCameraException);
   QCOMPARE(sizeChanges.count(), 0);
+}
+
+void TestCameraSettings::refusedSizeChangeKeepsCapturing_data() {
+  QTest::addColumn<int>("ordinal");
+  QTest::addColumn<int>("skip");  // calls of the operation before the refused one
+  QTest::addColumn<int>("kind");
+  QTest::newRow("AOI") << 0 << 0 << 0;  // a size the sensor cannot hold
+  QTest::newRow("vertical binning") << 348 << 1 << 1;
+  QTest::newRow("horizontal binning") << 348 << 1 << 2;
+  QTest::newRow("vertical subsampling") << 296 << 1 << 3;
+  QTest::newRow("horizontal subsampling") << 296 << 1 << 4;
+}
+
+// The size setters stop the capture thread before asking the camera; a
+// refusal must not leave the live image frozen.
+void TestCameraSettings::refusedSizeChangeKeepsCapturing() {
+  QFETCH(int, ordinal);
+  QFETCH(int, skip);
+  QFETCH(int, kind);
+  QueuedSpy frames(m_camera.get(), &VexoCamera::imageCaptured);
+  m_camera->enableLiveVideo(true);
+  QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0, 10000);
+  // The capture thread reads the AOI for every frame: the AOI row is refused
+  // by the camera itself instead of by an injected failure.
+  if (ordinal != 0) m_session->control().failCall(ordinal, skip, 1, 125);
+  QSignalSpy sizeChanges(m_camera.get(), &VexoCamera::imageSizeChanged);
+  const auto change = [&] {
+    switch (kind) {
+      case 0:
+        m_camera->setAoi(QRect(0, 0, 1 << 20, 1 << 20));
+        break;
+      case 1:
+        m_camera->setVerticalBinning(0x0001);
+        break;
+      case 2:
+        m_camera->setHorizontalBinning(0x0002);
+        break;
+      case 3:
+        m_camera->setVerticalSubsampling(0x0001);
+        break;
+      default:
+        m_camera->setHorizontalSubsampling(0x0002);
+        break;
+    }
+  };
+  QVERIFY_EXCEPTION_THROWN(change(), VexoCameraException);
+  QCOMPARE(sizeChanges.count(), 0);
+  QCoreApplication::processEvents();
+  const int before = frames.count();
+  QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before + 2, 10000);
 }
 
 QTEST_MAIN(TestCameraSettings)
