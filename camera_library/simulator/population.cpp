@@ -37,7 +37,6 @@ constexpr size_t kMaxPixelClocks = 32;
 constexpr int32_t kMaxSensorSide = 8192;
 constexpr uint32_t kFirstUsbDeviceId = 1;
 constexpr uint32_t kLastUsbDeviceId = 1000;
-constexpr uint32_t kFirstEthernetDeviceId = 1001;
 constexpr uint32_t kLastEthernetDeviceId = VEXO_OPEN_DEVICE_ID_MASK;
 constexpr uint32_t kMaxPixelClockMhz = 1000;
 constexpr int32_t kMaxSequencerSets = 255;  // the image information holds the set in a byte
@@ -580,7 +579,7 @@ bool finishCamera(SectionState *s, std::string *why) {
       return false;
     }
   }
-  const bool ethernetId = c.deviceId >= kFirstEthernetDeviceId;
+  const bool ethernetId = c.deviceId > kLastUsbDeviceId;
   if (!s->interfaceGiven) {
     c.ethernet = ethernetId;
   } else if (c.ethernet != ethernetId) {
