@@ -22,7 +22,7 @@ class EventThread : public StoppableThread {
 
  public slots:
   // The thread body: registers the device event with the library (handle 0),
-  // emits eventSignaled() for each signal until the stop event is set, then
+  // emits eventSignaled() for each signal until a stop is requested, then
   // unregisters. Library results are ignored.
   void run() override;
   // Asks the loop to end (StoppableThread::stop). Any thread may call it.
