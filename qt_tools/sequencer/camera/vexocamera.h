@@ -22,7 +22,7 @@
 #include <map>
 
 #include "frameclock.h"
-#include "runendfence.h"
+#include "stoppablethread.h"
 #include "vexo_api.h"
 
 class VexoCamera;
@@ -30,20 +30,14 @@ class VexoEventThread;
 
 // The camera's frame loop: waits for filled buffers and hands the produced
 // frames on, at most one per 30 ms.
-class VexoCaptureThread : public QThread {
+class VexoCaptureThread : public StoppableThread {
   Q_OBJECT
 
  public:
   explicit VexoCaptureThread(VexoCamera *camera);
 
-  // Starts the loop with the stop flag cleared. Clearing happens here, before
-  // the thread runs, so a stop() made before the loop's first pass is kept.
-  void start(QThread::Priority priority = QThread::InheritPriority);
-  // Asks the loop to end after its current pass. Any thread may call it.
-  void stop();
-  // Joins the thread (QThread::wait) and makes what its run() did visible
-  // to the caller.
-  bool wait(unsigned long timeMs = ULONG_MAX);
+  // start(), stop() and join(): StoppableThread. A stop ends the loop after
+  // its current pass.
 
  signals:
   void newImageCaptured(QSharedPointer<QImage> image);
@@ -53,9 +47,6 @@ class VexoCaptureThread : public QThread {
 
  private:
   VexoCamera *const m_camera;  // owns this thread
-  // Set by stop() in any thread, read once per pass by the loop.
-  std::atomic<bool> m_stop{false};
-  RunEndFence m_runEnd;
 };
 
 // The three limits of the frame rate in frames per second.
