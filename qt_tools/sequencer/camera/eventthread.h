@@ -18,6 +18,7 @@ class EventThread : public StoppableThread {
   int event() const { return m_event; }
 
  signals:
+  // Device-event thread: a camera arrived or left; queued to GUI receivers.
   void eventSignaled();
 
  public slots:

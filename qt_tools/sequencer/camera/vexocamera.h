@@ -40,6 +40,7 @@ class VexoCaptureThread : public StoppableThread {
   // its current pass.
 
  signals:
+  // Capture thread: a filled buffer turned into an RGB image.
   void newImageCaptured(QSharedPointer<QImage> image);
 
  protected:
@@ -187,15 +188,21 @@ class VexoCamera : public QObject {
   FrameClockSource frameClock() const { return m_frameTimer.source(); }
 
  signals:
+  // GUI thread: relayed from the removal and reconnection watchers.
   void cameraRemoved();
   void cameraReconnected();
+  // Capture thread (at most one every 30 ms): receivers in the GUI thread
+  // get it queued.
   void imageCaptured(QSharedPointer<QImage> image);
+  // GUI thread: emitted by the setters that changed the value.
   void imageSizeChanged();
   void framerateChanged();
   void pixelclockChanged();
   void gainChanged();
   void exposureChanged();
   void newFramerate(double fps);
+  // Capture thread: the sequencer set the last delivered frame was taken
+  // with, just before imageCaptured.
   void activeSetChanged(int nActiveSetId);
 
  private slots:

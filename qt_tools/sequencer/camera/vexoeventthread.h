@@ -22,6 +22,8 @@ class VexoEventThread : public StoppableThread {
   int event() const { return m_event; }
 
  signals:
+  // Watcher thread: the event was signalled, or the wait timed out;
+  // queued to GUI receivers.
   void eventEmitted();
   void eventTimeout();
 
