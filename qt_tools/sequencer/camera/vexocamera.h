@@ -129,6 +129,8 @@ class VexoCamera : public QObject {
   int verticalBinning();
   QMap<int, QString> supportedHorizontalBinning();
   QMap<int, QString> supportedVerticalBinning();
+  // Each setter changes its own direction's factor and keeps the other's.
+  void setHorizontalBinning(int mode);
   void setVerticalBinning(int mode);
   int horizontalSubsampling();
   int verticalSubsampling();

@@ -137,6 +137,17 @@ QMap<int, QString> VexoCamera::supportedVerticalBinning() {
   return supportedFactors(cl_binning(m_handle, VEXO_GET_SUPPORTED), false);
 }
 
+void VexoCamera::setHorizontalBinning(int mode) {
+  stopCaptureThread();
+  m_frameTimer.invalidate();
+  const int current = cl_binning(m_handle, VEXO_GET_CURRENT);
+  CHECK(cl_binning(m_handle, mode | (current & VEXO_FACTOR_VERTICAL_MASK)),
+        "VexoCamera::setHorizontalBinning");
+  emit imageSizeChanged();
+  reallocImageBuffers();
+  startCaptureThread();
+}
+
 void VexoCamera::setVerticalBinning(int mode) {
   stopCaptureThread();
   m_frameTimer.invalidate();
