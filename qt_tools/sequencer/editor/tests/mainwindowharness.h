@@ -88,7 +88,7 @@ class ModalAnswerer : public QObject {
         return;
       }
       files->selectFile(fileNames.dequeue());
-      files->accept();
+      static_cast<QDialog *>(files)->accept();  // QFileDialog::accept checks the name
     }
   }
 

@@ -34,9 +34,11 @@ class TestMainWindowShell : public QObject {
   void searchFiltersWithoutCase();
   void statusTellsWhatWasOpened();
   void closeStoresGeometryButNotTheEventsDock();
-  void exitEndsTheLoopWithoutStoring();
   void storedGeometryComesBack();
   void aboutBoxes();
+  // Last: after QCoreApplication::exit every later event loop of this
+  // process returns at once (modal dialogs included).
+  void exitEndsTheLoopWithoutStoring();
 
  private:
   std::unique_ptr<MainWindow> makeWindow(qint64 deviceId);
