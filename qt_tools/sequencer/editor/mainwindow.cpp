@@ -134,12 +134,15 @@ void MainWindow::switchAllPropertiesOff() {
 bool MainWindow::confirmDiscard() {
   if (sets().isEmpty()) return true;
   return askQuestion(this, tr("Do you want to discard your current Configuration?"),
-                     QMessageBox::Yes, QMessageBox::No,
-                     tr("Vexo Sequencer")) == QMessageBox::Yes;
+                     QMessageBox::Yes, QMessageBox::No, tr("Vexo Sequencer")) == QMessageBox::Yes;
 }
 
 void MainWindow::newSequence() {
   workspace()->clear();
+  // The boxes go by deferred deletion, and their editors hold the camera
+  // and the sequencer; let them go now, so that a camera chosen next (the
+  // same one, maybe) is not still held open by boxes nobody sees.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   switchAllPropertiesOff();
 }
 

@@ -129,8 +129,8 @@ void MainWindow::openCamera() {
     setControlsEnabled(true);
     camera->setTriggerMode(VexoCamera::kSoftwareTriggerMode, true);
     camera->enableLiveVideo(true);
-    replaceAutoTrigger(QSharedPointer<VexoAutoTriggerThread>::create(
-        camera, quint64(1000.0 / m_framerate)));
+    replaceAutoTrigger(
+        QSharedPointer<VexoAutoTriggerThread>::create(camera, quint64(1000.0 / m_framerate)));
   } catch (const VexoCameraException &e) {
     showCriticalFromWindow(QString::fromUtf8(e.what()));
     camera.reset();
@@ -173,8 +173,7 @@ void MainWindow::propertyItemToggled(quint32 id, bool checked) {
 void MainWindow::on_action_addsequence_triggered() {
   if (!m_camera || !m_sequencer) return;
   if (sets().size() >= kMaximumSets) {
-    showWarningMessage(this, tr("Maximal Number of Sequencer Sets reached."),
-                       tr("Vexo Sequencer"));
+    showWarningMessage(this, tr("Maximal Number of Sequencer Sets reached."), tr("Vexo Sequencer"));
     return;
   }
   QList<quint32> ids;
@@ -332,7 +331,8 @@ void MainWindow::onFramerateChanged(double fps) {
 }
 
 void MainWindow::onActiveSetChanged(int nActiveSet) {
-  if (!sequencerModeOn(false)) return;
+  // Frames still queued when the camera went away mark nothing.
+  if (m_cameraRemoved || !sequencerModeOn(false)) return;
   for (SequencerSet *set : sets())
     m_sequencer->markSetActive(set, int(set->number()) == nActiveSet);
 }

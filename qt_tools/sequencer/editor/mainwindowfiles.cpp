@@ -24,8 +24,7 @@ namespace {
 
 // Runs a modal file dialog; the first selected file, or an empty string
 // when the dialog was not accepted.
-QString chooseSequenceFile(QWidget *parent, const QString &caption,
-                           QFileDialog::AcceptMode mode) {
+QString chooseSequenceFile(QWidget *parent, const QString &caption, QFileDialog::AcceptMode mode) {
   QFileDialog dialog(parent, caption, QDir::currentPath(),
                      MainWindow::tr("Extensible Markup Language (*.xml)"));
   dialog.setAcceptMode(mode);
@@ -166,8 +165,7 @@ void MainWindow::startConfigurationJob(bool save, const QString &fileName) {
   setConfigurationCommandsEnabled(false);
 }
 
-void MainWindow::finishConfigurationJob(QFutureWatcher<bool> &watcher,
-                                        const QString &failureText) {
+void MainWindow::finishConfigurationJob(QFutureWatcher<bool> &watcher, const QString &failureText) {
   if (m_progressDialog) m_progressDialog->deleteLater();
   const bool saved = watcher.future().result();
   // The commands come back unless the camera is gone or the controls are
@@ -185,8 +183,8 @@ void MainWindow::loadCameraConfigurationFinished() {
 }
 
 void MainWindow::showProgressDialog(const QString &label) {
-  auto *dialog = new QProgressDialog(
-      this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+  auto *dialog =
+      new QProgressDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
   dialog->setRange(0, 0);
   dialog->setCancelButton(nullptr);
   dialog->setLabelText(label);

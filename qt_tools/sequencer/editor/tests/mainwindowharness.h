@@ -142,6 +142,20 @@ inline QStringList trafficTokens(const QStringList &trace) {
   return tokens;
 }
 
+// Compares token lists and names the first difference with its
+// neighbourhood (QCOMPARE on lists of different sizes shows neither).
+inline bool sameTokens(const QStringList &actual, const QStringList &expected) {
+  const int n = std::max(actual.size(), expected.size());
+  for (int i = 0; i < n; ++i) {
+    if (actual.value(i, "<end>") == expected.value(i, "<end>")) continue;
+    qWarning("tokens differ at %d: actual [%s] expected [%s]", i,
+             qPrintable(actual.mid(std::max(0, i - 3), 8).join(QStringLiteral(" | "))),
+             qPrintable(expected.mid(std::max(0, i - 3), 8).join(QStringLiteral(" | "))));
+    return false;
+  }
+  return true;
+}
+
 template <typename T>
 T *child(QObject *parent, const char *name) {
   T *found = parent->findChild<T *>(QString::fromLatin1(name));

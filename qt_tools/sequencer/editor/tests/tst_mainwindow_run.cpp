@@ -191,12 +191,12 @@ void TestMainWindowRun::openFailuresLeaveNoCamera_data() {
   QTest::newRow("no sequencer") << QByteArray() << qint64(1001) << 0 << 0
                                 << "Vexo Sequencer is not supported for this camera model!";
   QTest::newRow("memory mode off")
-      << QByteArray("[camera.nomem]\nmodel = VX-NM\nserial = 77\ndevice_id = 5\n"
-                    "width = 640\nheight = 480\nsequencer = true\nmemory_mode = false\n")
+      << QByteArray(
+             "[camera.nomem]\nmodel = VX-NM\nserial = 77\ndevice_id = 5\n"
+             "width = 640\nheight = 480\nsequencer = true\nmemory_mode = false\n")
       << qint64(5) << 0 << 0 << "Vexo Sequencer is only supported with Memory mode enabled!";
   // The camera object cannot be made: the library's text and code.
-  QTest::newRow("open refused") << QByteArray() << qint64(1) << kOrdinalOpenCamera << 0
-                                << "";
+  QTest::newRow("open refused") << QByteArray() << qint64(1) << kOrdinalOpenCamera << 0 << "";
   // The camera opens, but the new sequencer's reset fails (after the
   // sequencer-support query).
   QTest::newRow("sequence reset refused")
@@ -256,7 +256,7 @@ void TestMainWindowRun::openFailuresLeaveNoCamera() {
 void TestMainWindowRun::changeCameraAsksBeforeDiscarding() {
   m_window = makeWindow();
   prepare({SequencerFeatureId::Exposure, SequencerFeatureId::Gain}, 2);
-  const auto camera = m_window->camera();
+  const QWeakPointer<VexoCamera> camera = m_window->camera();  // not kept open here
   m_answerer->clear();
   m_answerer->questionAnswer = QMessageBox::No;
   action("action_opencamera")->trigger();
@@ -265,12 +265,14 @@ void TestMainWindowRun::changeCameraAsksBeforeDiscarding() {
   QCOMPARE(m_answerer->boxes.first().icon, QMessageBox::Information);
   QCOMPARE(m_answerer->cameraDialogs, 0);
   QCOMPARE(workspace()->sets().size(), 2);
-  QCOMPARE(m_window->camera(), camera);
+  QCOMPARE(m_window->camera(), camera.toStrongRef());
 
   m_answerer->clear();
   m_answerer->questionAnswer = QMessageBox::Yes;
   m_answerer->deviceId = 2;
+  QPointer<SequencerSet> oldBox = workspace()->sets().first();
   action("action_opencamera")->trigger();
+  QVERIFY(!oldBox);
   QCOMPARE(m_answerer->cameraDialogs, 1);
   QVERIFY(workspace()->sets().isEmpty());
   QVERIFY(m_window->selectedFeatures().isEmpty());
@@ -278,6 +280,7 @@ void TestMainWindowRun::changeCameraAsksBeforeDiscarding() {
     QVERIFY(!button->isChecked());
   QVERIFY(m_window->camera());
   QCOMPARE(m_window->camera()->deviceId(), 2);
+  QVERIFY(camera.isNull());  // closed before the next one opened
   QVERIFY(m_window->statusBar()->currentMessage().contains(QStringLiteral("VX-U50M")));
 
   // Without set boxes: no question, and the toggles keep their state.
@@ -285,7 +288,7 @@ void TestMainWindowRun::changeCameraAsksBeforeDiscarding() {
   m_answerer->clear();
   m_answerer->deviceId = 1;
   action("action_opencamera")->trigger();
-  QVERIFY(m_answerer->boxes.isEmpty());
+  QVERIFY2(m_answerer->boxes.isEmpty(), qPrintable(m_answerer->texts().join('|')));
   QVERIFY(toggle(SequencerFeatureId::Flash)->isChecked());
   QCOMPARE(m_window->camera()->deviceId(), 1);
 }
@@ -426,18 +429,32 @@ void TestMainWindowRun::startAndStopTraffic() {
     if (token.startsWith("seq 15 ") || token.startsWith("seq 16 ")) token.truncate(6);
     if (token.startsWith("exposure ")) token = "exposure";
   }
-  QStringList expected{"fps 5", "seq 6", "trigger 4098", "seq 3 1"};
+  // A trigger-mode switch keeps live capture: it is stopped and restarted
+  // around the switch.
+  QStringList expected{"fps 5", "seq 6", "live off", "trigger 4098", "live on", "seq 3 1"};
   for (quint32 id : sequencerFeatures.keys())
     expected << QStringLiteral("seq 20 %1").arg(id) << "seq 22 0";
   for (int set = 0; set < 2; ++set) {
-    expected << QStringLiteral("seq 13 %1").arg(set) << "seq 20 1" << "seq 23";
-    if (set == 0) expected << "seq 20 1" << "seq 22 1";  // off for the sequence until now
-    expected << "exposure" << "seq 15" << "seq 16" << "seq 10";
+    expected << QStringLiteral("seq 13 %1").arg(set) << "seq 20 1"
+             << "seq 23";
+    if (set == 0)
+      expected << "seq 20 1"
+               << "seq 22 1";  // off for the sequence until now
+    expected << "exposure"
+             << "seq 15"
+             << "seq 16"
+             << "seq 10";
   }
-  expected << "trigger 4104" << "seq 3 0";
+  expected << "live off"
+           << "trigger 4104"
+           << "live on"
+           << "seq 3 0";
   for (int run = 0; run < 2; ++run)  // the Live signal, then the direct second run
-    expected << "live off" << "trigger 4098" << "seq 1 1" << "live on";
-  QCOMPARE(tokens, expected);
+    expected << "live off"
+             << "trigger 4098"
+             << "seq 1 1"
+             << "live on";
+  QVERIFY(sameTokens(tokens, expected));
   QCOMPARE(action("action_run")->text(), QStringLiteral("Stop Sequencer"));
   QTRY_VERIFY(forcedTriggers() >= 1);  // the worker runs
 
@@ -445,8 +462,10 @@ void TestMainWindowRun::startAndStopTraffic() {
   action("action_run")->setChecked(false);
   tokens = trafficTokens(m_session->trace());
   tokens.removeAll("force");
-  QCOMPARE(tokens, (QStringList{"seq 2", "fps 30", "live off", "seq 1 0", "trigger 4104",
-                                "live on", "live off", "seq 1 0", "trigger 4104", "live on"}));
+  // Live off twice (the signal, then the direct run): sequencer mode off,
+  // then the trigger mode with live capture stopped and restarted around it.
+  QVERIFY(sameTokens(tokens, {"seq 2", "fps 30", "seq 1 0", "live off", "trigger 4104", "live on",
+                              "seq 1 0", "live off", "trigger 4104", "live on"}));
   QCOMPARE(action("action_run")->text(), QStringLiteral("Start Sequencer"));
   QCOMPARE(worker->interval(), quint64(100));  // 30 frames per second → 100 ms
 }
@@ -504,10 +523,13 @@ void TestMainWindowRun::singleTriggerArmsOnce() {
   QVERIFY(tokens.contains("seq 6"));  // the sequence is written once
   QVERIFY(tokens.contains("seq 1 1"));
   QCOMPARE(tokens.last(), QStringLiteral("force"));
+  // The display takes a frame at most every 30 ms, counted from the live
+  // restart: a user's second click comes later than that.
+  QTest::qWait(100);
   m_session->clearTrace();
   action("actionAction_SingleForceTrigger")->trigger();
   QCOMPARE(trafficTokens(m_session->trace()), QStringList{"force"});  // armed: one trigger
-  QTRY_VERIFY(!markedSets().isEmpty());
+  QTRY_COMPARE_WITH_TIMEOUT(markedSets().size(), 1, 20000);
   // The next Live change switches the single-trigger sequencer mode off first.
   m_session->clearTrace();
   action("action_run")->setChecked(false);

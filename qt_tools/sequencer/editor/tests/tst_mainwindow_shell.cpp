@@ -79,36 +79,81 @@ void TestMainWindowShell::actionsAsInTheForm_data() {
   QTest::addColumn<bool>("enabled");
   QTest::addColumn<bool>("checkable");
   // The state before any camera was opened (the camera choice cancelled).
-  QTest::newRow("new") << "action_new" << "New" << "" << "New" << false << false;
-  QTest::newRow("load") << "action_load" << "Load" << "" << "Load" << false << false;
-  QTest::newRow("undo") << "action_undo" << "Undo" << "Ctrl+Z" << "Undo" << false << false;
-  QTest::newRow("redo") << "action_redo" << "Redo" << "Ctrl+Y" << "Redo" << false << false;
-  QTest::newRow("save") << "action_save" << "Save" << "Ctrl+S" << "Save" << false << false;
-  QTest::newRow("run") << "action_run" << "Start Sequencer" << ""
+  QTest::newRow("new") << "action_new"
+                       << "New"
+                       << ""
+                       << "New" << false << false;
+  QTest::newRow("load") << "action_load"
+                        << "Load"
+                        << ""
+                        << "Load" << false << false;
+  QTest::newRow("undo") << "action_undo"
+                        << "Undo"
+                        << "Ctrl+Z"
+                        << "Undo" << false << false;
+  QTest::newRow("redo") << "action_redo"
+                        << "Redo"
+                        << "Ctrl+Y"
+                        << "Redo" << false << false;
+  QTest::newRow("save") << "action_save"
+                        << "Save"
+                        << "Ctrl+S"
+                        << "Save" << false << false;
+  QTest::newRow("run") << "action_run"
+                       << "Start Sequencer"
+                       << ""
                        << "Starts the sequencer mode" << false << true;
-  QTest::newRow("add set") << "action_addsequence" << "Add Set" << "" << "Add Set" << false
-                           << false;
-  QTest::newRow("camera") << "action_opencamera" << "Change Camera" << "" << "Change Camera"
-                          << true << false;
-  QTest::newRow("delete") << "action_delete" << "Delete" << "" << "Delete" << true << false;
-  QTest::newRow("about") << "action_Cameraapplication" << "About Application" << ""
+  QTest::newRow("add set") << "action_addsequence"
+                           << "Add Set"
+                           << ""
+                           << "Add Set" << false << false;
+  QTest::newRow("camera") << "action_opencamera"
+                          << "Change Camera"
+                          << ""
+                          << "Change Camera" << true << false;
+  QTest::newRow("delete") << "action_delete"
+                          << "Delete"
+                          << ""
+                          << "Delete" << true << false;
+  QTest::newRow("about") << "action_Cameraapplication"
+                         << "About Application"
+                         << ""
                          << "About Application" << true << false;
-  QTest::newRow("about qt") << "action_Cameraqt" << "About Qt" << "" << "About Qt" << true
-                            << false;
-  QTest::newRow("delete set") << "action_deleteset" << "Delete Set" << "" << "Delete Set"
-                              << false << false;
-  QTest::newRow("exit") << "action_exitapp" << "Exit" << "" << "Exit" << true << false;
-  QTest::newRow("acquisition") << "action_settings" << "Acquisition" << "" << "Acquisition"
-                               << false << false;
-  QTest::newRow("image size") << "action_imagesize" << "Image Size" << "" << "Image Size"
-                              << false << false;
-  QTest::newRow("save ini") << "action_saveCameraConfiguration" << "Save Camera Configuration"
-                            << "" << "Save Camera Configuration" << true << false;
-  QTest::newRow("load ini") << "action_loadCameraConfiguration" << "Load Camera Configuration"
-                            << "" << "Load Camera Configuration" << true << false;
-  QTest::newRow("live") << "action_capture" << "Live" << "" << "Continuius sequencer mode"
-                        << false << true;
-  QTest::newRow("trigger") << "actionAction_SingleForceTrigger" << "Trigger" << ""
+  QTest::newRow("about qt") << "action_Cameraqt"
+                            << "About Qt"
+                            << ""
+                            << "About Qt" << true << false;
+  QTest::newRow("delete set") << "action_deleteset"
+                              << "Delete Set"
+                              << ""
+                              << "Delete Set" << false << false;
+  QTest::newRow("exit") << "action_exitapp"
+                        << "Exit"
+                        << ""
+                        << "Exit" << true << false;
+  QTest::newRow("acquisition") << "action_settings"
+                               << "Acquisition"
+                               << ""
+                               << "Acquisition" << false << false;
+  QTest::newRow("image size") << "action_imagesize"
+                              << "Image Size"
+                              << ""
+                              << "Image Size" << false << false;
+  QTest::newRow("save ini") << "action_saveCameraConfiguration"
+                            << "Save Camera Configuration"
+                            << ""
+                            << "Save Camera Configuration" << true << false;
+  QTest::newRow("load ini") << "action_loadCameraConfiguration"
+                            << "Load Camera Configuration"
+                            << ""
+                            << "Load Camera Configuration" << true << false;
+  QTest::newRow("live") << "action_capture"
+                        << "Live"
+                        << ""
+                        << "Continuius sequencer mode" << false << true;
+  QTest::newRow("trigger") << "actionAction_SingleForceTrigger"
+                           << "Trigger"
+                           << ""
                            << "Single trigger sequencer mode" << false << false;
 }
 
@@ -209,8 +254,7 @@ void TestMainWindowShell::propertyListHasFiveButtonsAndAStretch() {
     QVERIFY(button);
     texts << button->text();
   }
-  QCOMPARE(texts,
-           (QStringList{"Exposure", "Gain", "AOI Offset X", "AOI Offset Y", "Flash"}));
+  QCOMPARE(texts, (QStringList{"Exposure", "Gain", "AOI Offset X", "AOI Offset Y", "Flash"}));
   QSpacerItem *stretch = content->itemAt(5)->spacerItem();
   QVERIFY(stretch);
   QCOMPARE(stretch->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
@@ -292,8 +336,7 @@ void TestMainWindowShell::storedGeometryComesBack() {
   auto window = makeWindow(1);
   QCOMPARE(window->size(), QSize(700, 500));
   QVERIFY(window->close());
-  QCOMPARE(QSettings().value("event/geometry").toByteArray(),
-           QByteArray("read but never written"));
+  QCOMPARE(QSettings().value("event/geometry").toByteArray(), QByteArray("read but never written"));
 }
 
 void TestMainWindowShell::aboutBoxes() {
