@@ -72,10 +72,6 @@ MainWindow::~MainWindow() {
   ui = nullptr;
 }
 
-bool MainWindow::isConfigurationJobRunning() const {
-  return m_saveWatcher.isRunning() || m_loadWatcher.isRunning();
-}
-
 void MainWindow::readSettings() {
   QSettings settings;
   restoreGeometry(settings.value(kGeometryKey).toByteArray());

@@ -51,7 +51,7 @@ class MainWindow : public QMainWindow {
   QList<quint64> selectedFeatures() const { return m_selectedFeatures; }
   bool isCameraRemoved() const { return m_cameraRemoved; }
   // True while a camera configuration job runs.
-  bool isConfigurationJobRunning() const;
+  bool isConfigurationJobRunning() const { return m_configurationJobActive; }
 
   // The trigger period for a reported frame rate: 1000 / min(fps, 10) ms,
   // or 0 when the rate gives no meaningful period (0, negative, NaN).
@@ -154,4 +154,6 @@ class MainWindow : public QMainWindow {
   // Set while a failed Live switch is being turned back, so that a second
   // failure does not turn it back again (and again).
   bool m_revertingLive = false;
+  // From the start of a configuration job until its finished slot ran.
+  bool m_configurationJobActive = false;
 };

@@ -35,9 +35,15 @@ QString chooseSequenceFile(QWidget *parent, const QString &caption, QFileDialog:
   return files.isEmpty() ? QString() : files.first();
 }
 
-// The background jobs. Each holds its own copy of the camera's pointer, so
-// the camera stays alive until the job ends.
-bool saveCameraConfiguration(QString fileName, QSharedPointer<VexoCamera> camera) {
+// The background jobs. Each takes a weak reference to the camera and holds
+// it strongly only while it runs: the task object that QtConcurrent keeps
+// its arguments in goes some time after the future has finished, in the
+// pool's thread, and must not be the one that destroys the camera. The
+// window waits for a running job before it lets go of its camera, so the
+// camera always ends in the GUI thread.
+bool saveCameraConfiguration(QString fileName, QWeakPointer<VexoCamera> weakCamera) {
+  const QSharedPointer<VexoCamera> camera = weakCamera.toStrongRef();
+  if (!camera) return false;
   fileName = MainWindow::withExtension(fileName, QStringLiteral(".ini"));
   try {
     camera->parameterSetSave(fileName);
@@ -47,7 +53,9 @@ bool saveCameraConfiguration(QString fileName, QSharedPointer<VexoCamera> camera
   return true;
 }
 
-bool loadCameraConfiguration(QString fileName, QSharedPointer<VexoCamera> camera) {
+bool loadCameraConfiguration(QString fileName, QWeakPointer<VexoCamera> weakCamera) {
+  const QSharedPointer<VexoCamera> camera = weakCamera.toStrongRef();
+  if (!camera) return false;
   bool wasLive = false;
   try {
     wasLive = camera->isLiveVideoEnabled();
@@ -157,17 +165,21 @@ void MainWindow::on_action_loadCameraConfiguration_triggered() {
 
 void MainWindow::startConfigurationJob(bool save, const QString &fileName) {
   if (save) {
-    m_saveWatcher.setFuture(QtConcurrent::run(&saveCameraConfiguration, fileName, m_camera));
+    m_saveWatcher.setFuture(
+        QtConcurrent::run(&saveCameraConfiguration, fileName, m_camera.toWeakRef()));
   } else {
-    m_loadWatcher.setFuture(QtConcurrent::run(&loadCameraConfiguration, fileName, m_camera));
+    m_loadWatcher.setFuture(
+        QtConcurrent::run(&loadCameraConfiguration, fileName, m_camera.toWeakRef()));
   }
   // No second job while this one runs.
+  m_configurationJobActive = true;
   setConfigurationCommandsEnabled(false);
 }
 
 void MainWindow::finishConfigurationJob(QFutureWatcher<bool> &watcher, const QString &failureText) {
   if (m_progressDialog) m_progressDialog->deleteLater();
   const bool saved = watcher.future().result();
+  m_configurationJobActive = false;
   // The commands come back unless the camera is gone or the controls are
   // off for another reason (the Acquisition action tells).
   setConfigurationCommandsEnabled(ui->action_settings->isEnabled() && m_camera);
