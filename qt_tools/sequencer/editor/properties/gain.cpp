@@ -1,5 +1,6 @@
 // gain.cpp - the gain editor: a header row, then the master row when the
-// camera has a master gain and the colour rows when it has colour gains.
+// camera has a master gain and the colour rows when it has colour gains;
+// only those gains are written.
 #include "gain.h"
 
 #include <QLabel>
@@ -15,13 +16,11 @@ Gain::Gain(QSharedPointer<VexoCamera> camera, QObject *focusFilter, QWidget *par
       m_red(new QSpinBox(this)),
       m_green(new QSpinBox(this)),
       m_blue(new QSpinBox(this)) {
-  bool master = false;
-  bool colour = false;
-  tryRead([&] { master = camera->isMasterGainSupported(); });
-  tryRead([&] { colour = camera->isColorGainSupported(); });
+  tryRead([&] { m_hasMaster = camera->isMasterGainSupported(); });
+  tryRead([&] { m_hasColour = camera->isColorGainSupported(); });
   addRow(headerLabel(name()), new QWidget);
-  if (master) addRow(subLabel(tr("Master")), m_master);
-  if (colour) {
+  if (m_hasMaster) addRow(subLabel(tr("Master")), m_master);
+  if (m_hasColour) {
     addRow(subLabel(tr("Red")), m_red);
     addRow(subLabel(tr("Green")), m_green);
     addRow(subLabel(tr("Blue")), m_blue);
@@ -60,8 +59,13 @@ void Gain::loadValue(QSharedPointer<FeatureBuffer> value) {
 
 void Gain::setCameraParameters() {
   try {
-    // All four, also those without a row.
-    camera()->setGain(m_master->value(), m_red->value(), m_green->value(), m_blue->value());
+    // A gain the camera does not have is passed as "leave unchanged": a
+    // camera refuses the whole write when it is given a value for one.
+    const auto shown = [](bool present, const QSpinBox *box) {
+      return present ? box->value() : VEXO_GAIN_IGNORE;
+    };
+    camera()->setGain(shown(m_hasMaster, m_master), shown(m_hasColour, m_red),
+                      shown(m_hasColour, m_green), shown(m_hasColour, m_blue));
   } catch (const VexoCameraException &) {
     // The camera keeps its gains; the boxes keep the user's values.
   }

@@ -34,6 +34,9 @@ class Gain : public SequencerProperty {
   QSpinBox *m_red;
   QSpinBox *m_green;
   QSpinBox *m_blue;
+  // The gains the camera has; the others are sent as "leave unchanged".
+  bool m_hasMaster = false;
+  bool m_hasColour = false;
 };
 
 }  // namespace Properties
