@@ -223,14 +223,18 @@ void ImageSizeDialog::selectSubsampling() {
   selectMode(ui->subsampling_vertical, camera->verticalSubsampling());
 }
 
+int ImageSizeDialog::lowerToIncrement(int value, int increment) {
+  const int step = qMax(1, increment);
+  return value - value % step;
+}
+
 // Lowers `value` to a multiple of the size increment (an increment of 0
 // counts as 1), applies it as the AOI width or height and shows it, whether
 // or not the camera took it.
 void ImageSizeDialog::applyAoiSize(int value, bool width) {
   QSize increment(1, 1);
   tryCamera([&] { increment = camera->aoiSizeIncrement(); });
-  const int step = qMax(1, width ? increment.width() : increment.height());
-  value -= value % step;
+  value = lowerToIncrement(value, width ? increment.width() : increment.height());
   QRect aoi;
   if (tryCamera([&] { aoi = camera->aoi(); })) {
     if (width) {

@@ -56,6 +56,10 @@ class ImageSizeDialog : public QDialog {
   static QList<ImageFormatEntry> readImageFormats(VEXO_HCAM handle,
                                                   ImageFormatCommand command = cl_image_format);
 
+  // `value` lowered to a multiple of `increment`; an increment below 1 (a
+  // camera reporting 0) counts as 1.
+  static int lowerToIncrement(int value, int increment);
+
   // Reads the AOI limits and size, the profile that matches it and the
   // current binning and subsampling from the camera again, without writing
   // anything to the camera.
