@@ -99,7 +99,8 @@ int main(int argc, char *argv[]) {
     std::fprintf(stderr, "no camera opened\n");
     return 1;
   }
-  SequencerWorkspace *workspace = window.findChild<SequencerWorkspaceView *>("gv_main")->workspace();
+  SequencerWorkspace *workspace =
+      window.findChild<SequencerWorkspaceView *>("gv_main")->workspace();
   for (QToggleButton *button : window.findChildren<QToggleButton *>()) button->setChecked(true);
   for (int i = 0; i < 32; ++i) window.findChild<QAction *>("action_addsequence")->trigger();
   QAction *run = window.findChild<QAction *>("action_run");
@@ -132,8 +133,8 @@ int main(int argc, char *argv[]) {
     waitMs(400);  // the worker's last period ends
   }
   const double latency = median(latencies);
-  std::printf("start to first marked frame (32 sets x 5 features, median of %d): %.1f ms\n",
-              starts, latency);
+  std::printf("start to first marked frame (32 sets x 5 features, median of %d): %.1f ms\n", starts,
+              latency);
   std::printf("trigger period: %.0f ms; ratio %.2f (goal <= 1)\n", period, latency / period);
 
   // 2. GUI thread time per displayed frame during a live run.
@@ -151,8 +152,8 @@ int main(int argc, char *argv[]) {
     return 1;
   }
   const double perFrame = cpu / frames;
-  std::printf("GUI thread per displayed %dx%d frame (%d frames in %d s): %.2f ms\n",
-              size.width(), size.height(), frames, liveSeconds, perFrame);
+  std::printf("GUI thread per displayed %dx%d frame (%d frames in %d s): %.2f ms\n", size.width(),
+              size.height(), frames, liveSeconds, perFrame);
   std::printf("display gate: 30 ms; ratio %.3f (goal <= 0.1)\n", perFrame / 30.0);
   return 0;
 }
