@@ -74,6 +74,13 @@ bool anyMarked(SequencerWorkspace *workspace) {
   return false;
 }
 
+// The offscreen platform says for every box that it cannot pass size hints
+// on; that is no news for a benchmark.
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -86,6 +93,7 @@ int main(int argc, char *argv[]) {
   QCoreApplication::setOrganizationName(QStringLiteral("Norvane"));
   QCoreApplication::setApplicationName(QStringLiteral("Vexo Sequencer"));
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  qInstallMessageHandler(&quietHandler);
   QApplication application(argc, argv);
   std::string error;
   if (!vexo::loadCameraLibrary(vexo::defaultCameraLibraryPath(), &error)) {

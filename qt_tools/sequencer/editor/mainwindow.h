@@ -145,6 +145,8 @@ class MainWindow : public QMainWindow {
   QPointer<ImageSizeDialog> m_imageSizeDialog;
   QPointer<AcquisitionDialog> m_acquisitionDialog;
   QPointer<QProgressDialog> m_progressDialog;
+  // The box that carries the active-set mark, if any.
+  QPointer<SequencerSet> m_markedSet;
   VexoCameraDialog *m_cameraDialog = nullptr;  // child of the window
   bool m_cameraRemoved = false;
   QFutureWatcher<bool> m_saveWatcher;

@@ -333,11 +333,20 @@ void MainWindow::onFramerateChanged(double fps) {
 void MainWindow::onActiveSetChanged(int nActiveSet) {
   // Frames still queued when the camera went away mark nothing.
   if (m_cameraRemoved || !sequencerModeOn(false)) return;
+  SequencerSet *active = nullptr;
   for (SequencerSet *set : sets())
-    m_sequencer->markSetActive(set, int(set->number()) == nActiveSet);
+    if (int(set->number()) == nActiveSet) active = set;
+  // Restyling a box costs milliseconds (its editors are polished again), and
+  // this runs for every shown frame: only the box that loses the mark and
+  // the one that gets it are restyled. The active box is marked again even
+  // when it stays the same, as the pointer passing over it resets its look.
+  if (m_markedSet && m_markedSet != active) m_sequencer->markSetActive(m_markedSet, false);
+  if (active) m_sequencer->markSetActive(active, true);
+  m_markedSet = active;
 }
 
 void MainWindow::clearActiveMarks() {
+  m_markedSet = nullptr;
   if (!m_sequencer) return;
   for (SequencerSet *set : sets()) m_sequencer->markSetActive(set, false);
 }
