@@ -35,6 +35,7 @@ SequencerProperty::~SequencerProperty() {
 
 SequencerProperty *SequencerProperty::create(quint32 featureId, QSharedPointer<VexoCamera> camera,
                                              QObject *focusFilter, QWidget *parent) {
+  if (!camera) return nullptr;  // every editor reads from and writes to the camera
   if (featureId == Properties::AoiOffsetX::kFeatureId)
     return new Properties::AoiOffsetX(camera, focusFilter, parent);
   if (featureId == Properties::AoiOffsetY::kFeatureId)

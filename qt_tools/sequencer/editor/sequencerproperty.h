@@ -35,7 +35,7 @@ class SequencerProperty : public QWidget {
 
   // The editor of `featureId` (one of Properties::AoiOffsetX, AoiOffsetY,
   // Exposure, Gain, Flash, Path) built with the arguments, or nullptr when no
-  // editor has that identifier. The caller owns it through `parent`.
+  // editor has that identifier or there is no camera. The caller owns it through `parent`.
   static SequencerProperty *create(quint32 featureId, QSharedPointer<VexoCamera> camera,
                                    QObject *focusFilter, QWidget *parent);
 

@@ -37,6 +37,10 @@ SequencerSet::SequencerSet(QSharedPointer<Sequencer> sequencer, unsigned number,
           &SequencerSet::mouseButtonRightClicked);
 }
 
+SequencerSet::~SequencerSet() {
+  m_focusFilter->disconnect(this);
+}
+
 void SequencerSet::addProperty(SequencerProperty *property) {
   if (!property) return;
   if (property->featureId() == 255) {

@@ -26,6 +26,9 @@ class SequencerSet : public QGroupBox {
   // editors, click focus and the set-box style; `sequencer` is held for the
   // box's lifetime but never called.
   SequencerSet(QSharedPointer<Sequencer> sequencer, unsigned number, QWidget *parent);
+  // Cuts the filter's connections first, so that the focus changes of the
+  // widgets going down with the box reach no half-destroyed box.
+  ~SequencerSet() override;
 
   // Attaches an editor: the path editor (identifier 255) becomes
   // pathProperty(); any other is inserted into properties() at

@@ -19,7 +19,10 @@ SequencerWorkspace::SequencerWorkspace(QObject *parent) : QGraphicsScene(parent)
 }
 
 SequencerWorkspace::~SequencerWorkspace() {
-  // The boxes go with the scene's items; only the records are ours.
+  // The boxes go with the scene's items, after this object's part of the
+  // scene is gone: they must not report to it any more. Only the records
+  // are ours.
+  for (Item *item : m_items) item->set->disconnect(this);
   qDeleteAll(m_items);
 }
 

@@ -126,6 +126,7 @@ void TestPropertyEditors::factoryBuildsTheEditorOfEachIdentifier() {
   QFETCH(quint64, size);
   QFETCH(QStringList, labels);
   QWidget parent;
+  QVERIFY(!SequencerProperty::create(id, QSharedPointer<VexoCamera>(), &m_filter, &parent));
   SequencerProperty *property = SequencerProperty::create(id, m_camera, &m_filter, &parent);
   if (name.isEmpty()) {
     QVERIFY(!property);

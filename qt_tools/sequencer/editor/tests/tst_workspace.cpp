@@ -81,6 +81,7 @@ class TestWorkspace : public QObject {
   void removalOfAForeignSetChangesNothing();
   void focusSelectsAndWritesTheSet();
   void editorsByIdentifierRowsByArrival();
+  void placementFollowsGrowingBoxes();
   void removingAFeature();
   void enablingAffectsExistingSets();
   void hoverAndFocusStyles();
@@ -329,6 +330,22 @@ void TestWorkspace::editorsByIdentifierRowsByArrival() {
   const QList<SequencerSet *> sets = m_workspace->sets();
   QVERIFY(sets[0]->height() > 100);
   QCOMPARE(positionOf(sets[1]), QPointF(260, 35));
+}
+
+// A new editor makes its boxes taller at once, and the rows below move down
+// in the same call (no event loop in between).
+void TestWorkspace::placementFollowsGrowingBoxes() {
+  show(477);
+  addSets(4);
+  const QList<SequencerSet *> sets = m_workspace->sets();
+  const qreal before = sets[0]->graphicsProxyWidget()->size().height();
+  m_workspace->addProperty(m_camera, SequencerFeatureId::Gain);
+  const qreal after = sets[0]->graphicsProxyWidget()->size().height();
+  QVERIFY2(after > before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+  QCOMPARE(positionOf(sets[2]), QPointF(30, int(35 + after + 25)));
+  m_workspace->removeProperty(SequencerFeatureId::Gain);
+  QCOMPARE(sets[0]->graphicsProxyWidget()->size().height(), before);
+  QCOMPARE(positionOf(sets[2]), QPointF(30, int(35 + before + 25)));
 }
 
 void TestWorkspace::removingAFeature() {
