@@ -4,6 +4,7 @@
 // camera dialogs.
 #include <QAction>
 #include <QGroupBox>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <cmath>
 #include <stdexcept>
@@ -77,6 +78,19 @@ void MainWindow::openCamera() {
   m_sequencer.reset();
   m_camera.reset();
   m_singleTriggerArmed = false;
+  m_cameraRemoved = false;
+  m_markedSet = nullptr;
+  // A run cut short by a removal may have left Live on; the next camera
+  // starts in the editing state.
+  {
+    const QSignalBlocker blockLive(ui->action_capture);
+    const QSignalBlocker blockRun(ui->action_run);
+    ui->action_capture->setChecked(false);
+    ui->action_run->setChecked(false);
+  }
+  ui->action_run->setText(QStringLiteral("Start Sequencer"));
+  ui->action_capture->setEnabled(false);
+  ui->actionAction_SingleForceTrigger->setEnabled(false);
 
   QSharedPointer<VexoCamera> camera;
   try {

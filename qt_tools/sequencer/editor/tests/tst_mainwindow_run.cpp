@@ -509,6 +509,17 @@ void TestMainWindowRun::stateTable() {
   m_session->control().plug(1);
   QTRY_VERIFY(!m_window->isCameraRemoved());
   QCOMPARE(runButtons(), editing);
+
+  // Removed during a run, then another camera chosen before the first one
+  // came back: the new camera starts in the editing state.
+  action("action_run")->setChecked(true);
+  m_session->control().unplug(1);
+  QTRY_VERIFY(m_window->isCameraRemoved());
+  m_answerer->deviceId = 2;
+  action("action_opencamera")->trigger();  // answered Yes: the boxes go
+  QCOMPARE(m_window->camera()->deviceId(), 2);
+  QVERIFY(!m_window->isCameraRemoved());
+  QCOMPARE(runButtons(), editing);
 }
 
 void TestMainWindowRun::singleTriggerArmsOnce() {
