@@ -12,18 +12,30 @@ packages=(
   libbenchmark-dev                       # benchmarks under bench/
   dbus                                   # session bus for the automation tests
   xvfb xauth fonts-dejavu-core           # running the programs without a screen
+  locales                                # the German locale the tests also run under
+  clang-14 libfuzzer-14-dev              # fuzzing the file readers (scripts/fuzz.sh)
   libaravis-dev aravis-tools             # the camera library over GenICam cameras (camera_library/aravis)
   libusb-1.0-0-dev                       # needed by pkg-config for aravis-0.8
+  strace                                 # the check that the Aravis tests send nothing off loopback
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The tests also run under a German locale (decimal comma): generate it once.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "Generating the locale de_DE.UTF-8"
+  $sudo sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
+fi

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the main program on the
-# simulated cameras. Extra arguments go to the program.
+# Installs what is missing, builds the main program with the simulated
+# camera library, and starts it on the simulated cameras. Only the program,
+# the library and the vexo-sim tool are built (no tests, no benchmarks), in
+# a build directory of their own, so a first start is quick.
+# Extra arguments go to the program.
+#   VEXO_RUN_BUILD=<dir>   build directory (default: build-run/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VEXO_RUN_BUILD:-$root/build-run}
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build"
-bin="$root/build/bin"
-for program in VexoSequencer VexoMultipleCameraScan; do
-  if [ -x "$bin/$program" ]; then
-    exec "$bin/$program" "$@"
-  fi
-done
-exec "$bin/vexo-sim" list
+cmake -S "$root" -B "$build" -G Ninja -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target VexoSequencer vexo_api_64 vexo-sim
+program="$build/bin/VexoSequencer"
+echo "Simulated cameras (unplug and plug them with $build/bin/vexo-sim while the program runs):"
+"$build/bin/vexo-sim" list || true
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: starting VexoSequencer on a virtual one (xvfb-run)." >&2
+  exec xvfb-run -a "$program" "$@"
+fi
+exec "$program" "$@"

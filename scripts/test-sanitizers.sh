@@ -11,7 +11,9 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$root/scripts/build.sh" "$root/build-asan" -DVEXO_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
-(cd "$root/build-asan" && ctest --output-on-failure -j2 --timeout 600 -LE nosanitize)
+# Under a German locale (decimal comma), which a Qt program adopts at start:
+# the plain run covers the C locale, this one the other kind.
+(cd "$root/build-asan" && LC_ALL=de_DE.UTF-8 ctest --output-on-failure -j2 --timeout 600 -LE nosanitize)
 
 # intercept_tls_get_addr=0: GCC 12's TSan runtime otherwise aborts now and
 # then when a new thread first touches thread-local data of a dlopen'ed

@@ -3,10 +3,9 @@
 
 #include <ini.h>
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -52,25 +51,57 @@ int collectValue(void *user, const char *section, const char *name, const char *
   return 1;
 }
 
+// Numbers are written and read with std::to_chars and std::from_chars, which
+// ignore the process locale: a program that adopted a locale with a decimal
+// comma writes the same file as any other and reads theirs. A leading '+'
+// is accepted (a file may hold one), "+-" is not.
+const char *skipPlus(const std::string &text) {
+  const char *begin = text.data();
+  if (text.size() > 1 && begin[0] == '+' && begin[1] != '-') ++begin;
+  return begin;
+}
+
 bool parseInteger(const std::string &text, long long *out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char *end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
+  const char *begin = skipPlus(text), *end = text.data() + text.size();
+  long long value = 0;
+  const std::from_chars_result r = std::from_chars(begin, end, value);
+  if (begin == end || r.ec != std::errc() || r.ptr != end) return false;
   *out = value;
   return true;
 }
 
 bool parseDouble(const std::string &text, double *out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char *end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(value)) return false;
+  const char *begin = skipPlus(text), *end = text.data() + text.size();
+  double value = 0.0;
+  const std::from_chars_result r = std::from_chars(begin, end, value);
+  if (begin == end || r.ec != std::errc() || r.ptr != end || !std::isfinite(value)) return false;
   *out = value;
   return true;
 }
+
+// The text of a parameter file as it is built: sections separated by a
+// blank line, one key=value per line.
+struct IniText {
+  std::string text;
+  bool anySection = false;
+
+  void section(const char *name) {
+    if (anySection) text += '\n';
+    anySection = true;
+    text += '[';
+    text += name;
+    text += "]\n";
+  }
+  template <typename T>
+  void key(const char *name, T value) {
+    char number[64];
+    const std::to_chars_result r = std::to_chars(number, number + sizeof number, value);
+    text += name;
+    text += '=';
+    text.append(number, r.ptr);
+    text += '\n';
+  }
+};
 
 // Reads the values of a file; any missing or malformed value, or a setter
 // that refuses one, makes ok() false.
@@ -145,29 +176,43 @@ bool utf8PathFromUtf16(const void *data, std::string *path) {
 int32_t saveParameterFile(const std::string &path, const SimulatedCamera &camera) {
   const CameraSettings &s = camera.settings();
   const CameraModel &m = camera.model();
-  std::FILE *file = std::fopen(path.c_str(), "w");
+  IniText ini;
+  ini.text += kHeader;
+  ini.section("camera");
+  ini.text += "model=" + m.model + "\n";
+  ini.key("sensor_id", m.sensorId);
+  ini.section("image");
+  ini.key("color_mode", s.colorMode);
+  ini.key("binning", s.binning);
+  ini.key("subsampling", s.subsampling);
+  ini.key("aoi_x", s.set.aoiX);
+  ini.key("aoi_y", s.set.aoiY);
+  ini.key("aoi_width", s.aoiWidth);
+  ini.key("aoi_height", s.aoiHeight);
+  ini.section("timing");
+  ini.key("pixel_clock", s.pixelClockMhz);
+  ini.key("frame_rate", s.frameRate);
+  ini.key("exposure_ms", s.set.exposureMs);
+  ini.key("long_exposure", s.longExposure ? 1 : 0);
+  ini.key("trigger_mode", s.triggerMode);
+  ini.section("gain");
+  ini.key("master", s.set.gain[kGainMaster]);
+  ini.key("red", s.set.gain[kGainRed]);
+  ini.key("green", s.set.gain[kGainGreen]);
+  ini.key("blue", s.set.gain[kGainBlue]);
+  ini.section("flash");
+  ini.key("mode", s.set.flashMode);
+  ini.key("delay_us", s.set.flashDelayUs);
+  ini.key("duration_us", s.set.flashDurationUs);
+  ini.section("auto");
+  ini.key("gain", s.autoGain ? 1 : 0);
+  ini.key("shutter", s.autoShutter ? 1 : 0);
+  ini.key("whitebalance", s.autoWhiteBalance ? 1 : 0);
+  ini.key("sensor_whitebalance", s.autoSensorWhiteBalance ? 1 : 0);
+
+  std::FILE *file = std::fopen(path.c_str(), "wb");
   if (!file) return VEXO_FILE_WRITE_OPEN_ERROR;
-  std::fputs(kHeader, file);
-  std::fprintf(file, "[camera]\nmodel=%s\nsensor_id=%u\n\n", m.model.c_str(),
-               static_cast<unsigned>(m.sensorId));
-  std::fprintf(file,
-               "[image]\ncolor_mode=%d\nbinning=%d\nsubsampling=%d\naoi_x=%d\naoi_y=%d\n"
-               "aoi_width=%d\naoi_height=%d\n\n",
-               s.colorMode, s.binning, s.subsampling, s.set.aoiX, s.set.aoiY, s.aoiWidth,
-               s.aoiHeight);
-  std::fprintf(file,
-               "[timing]\npixel_clock=%u\nframe_rate=%.17g\nexposure_ms=%.17g\n"
-               "long_exposure=%d\ntrigger_mode=%d\n\n",
-               s.pixelClockMhz, s.frameRate, s.set.exposureMs, s.longExposure ? 1 : 0,
-               s.triggerMode);
-  std::fprintf(file, "[gain]\nmaster=%d\nred=%d\ngreen=%d\nblue=%d\n\n", s.set.gain[kGainMaster],
-               s.set.gain[kGainRed], s.set.gain[kGainGreen], s.set.gain[kGainBlue]);
-  std::fprintf(file, "[flash]\nmode=%u\ndelay_us=%d\nduration_us=%u\n\n", s.set.flashMode,
-               s.set.flashDelayUs, s.set.flashDurationUs);
-  std::fprintf(file, "[auto]\ngain=%d\nshutter=%d\nwhitebalance=%d\nsensor_whitebalance=%d\n",
-               s.autoGain ? 1 : 0, s.autoShutter ? 1 : 0, s.autoWhiteBalance ? 1 : 0,
-               s.autoSensorWhiteBalance ? 1 : 0);
-  const bool written = std::ferror(file) == 0;
+  const bool written = std::fwrite(ini.text.data(), 1, ini.text.size(), file) == ini.text.size();
   return std::fclose(file) == 0 && written ? VEXO_SUCCESS : VEXO_FILE_WRITE_OPEN_ERROR;
 }
 

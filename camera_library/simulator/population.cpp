@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -38,7 +37,6 @@ constexpr size_t kMaxPixelClocks = 32;
 constexpr int32_t kMaxSensorSide = 8192;
 constexpr uint32_t kFirstUsbDeviceId = 1;
 constexpr uint32_t kLastUsbDeviceId = 1000;
-constexpr uint32_t kFirstEthernetDeviceId = 1001;
 constexpr uint32_t kLastEthernetDeviceId = VEXO_OPEN_DEVICE_ID_MASK;
 constexpr uint32_t kMaxPixelClockMhz = 1000;
 constexpr int32_t kMaxSequencerSets = 255;  // the image information holds the set in a byte
@@ -193,9 +191,19 @@ bool parseDouble(const std::string &text, double minValue, double maxValue, doub
   return true;
 }
 
+// Character classes of ASCII alone: the <cctype> functions follow the
+// process locale, and a file must mean the same under every locale.
+bool isAsciiAlnum(char ch) {
+  return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+}
+
+char asciiLower(char ch) {
+  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
 bool parseBool(const std::string &text, bool *out) {
   std::string t = trim(text);
-  for (char &ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  for (char &ch : t) ch = asciiLower(ch);
   if (t == "true" || t == "yes" || t == "on" || t == "1") {
     *out = true;
     return true;
@@ -257,11 +265,9 @@ struct ParseState {
 
   void fail(int line, const std::string &what) {
     if (!error.empty()) return;
-    std::ostringstream os;
-    os << path;
-    if (line > 0) os << ':' << line;
-    os << ": " << what;
-    error = os.str();
+    error = path;
+    if (line > 0) error += ':' + std::to_string(line);
+    error += ": " + what;
   }
 };
 
@@ -270,8 +276,8 @@ bool validSectionName(const std::string &name) {
   if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
   if (name.size() > 40) return false;  // inih keeps section names below 50 bytes
   for (size_t i = prefix.size(); i < name.size(); ++i) {
-    unsigned char ch = static_cast<unsigned char>(name[i]);
-    if (!std::isalnum(ch) && ch != '_' && ch != '-') return false;
+    const char ch = name[i];
+    if (!isAsciiAlnum(ch) && ch != '_' && ch != '-') return false;
   }
   return true;
 }
@@ -391,7 +397,7 @@ bool applyKey(SectionState *s, const std::string &key, const std::string &rawVal
   if (key == "serial") {
     if (!text(kMaxSerial, &c.serial)) return false;
     for (char ch : c.serial) {
-      if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '_') {
+      if (!isAsciiAlnum(ch) && ch != '-' && ch != '_') {
         *why = "serial may hold only letters, digits, '-' and '_'";
         return false;
       }
@@ -573,7 +579,7 @@ bool finishCamera(SectionState *s, std::string *why) {
       return false;
     }
   }
-  const bool ethernetId = c.deviceId >= kFirstEthernetDeviceId;
+  const bool ethernetId = c.deviceId > kLastUsbDeviceId;
   if (!s->interfaceGiven) {
     c.ethernet = ethernetId;
   } else if (c.ethernet != ethernetId) {

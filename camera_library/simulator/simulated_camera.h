@@ -94,6 +94,8 @@ class SimulatedCamera {
   // changes are refused with VEXO_INVALID_MODE.
   int32_t sequencerCommand(uint32_t command, void *data, uint32_t size);
   bool sequencerRunning() const { return sequencer_ && sequencer_->running(); }
+  // The sequencer itself (null for a camera without one), for inspection.
+  const SequencerEngine *sequencer() const { return sequencer_ ? &*sequencer_ : nullptr; }
   // A frame was taken: a running sequence moves on along its path.
   void sequencerFrameTaken();
 

@@ -2,18 +2,21 @@
 // arguments matter.
 #include "trace_format.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "parameter_file.h"
 
 namespace vexo_sim {
 
+// "%g" of the C locale, whatever locale the process has adopted: a decimal
+// point and six significant digits.
 void appendTraceValue(std::string *out, double value) {
   char text[32];
-  std::snprintf(text, sizeof(text), "%g", value);
+  const std::to_chars_result r =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
   if (!out->empty()) *out += ", ";
-  *out += text;
+  out->append(text, r.ptr);
 }
 
 void appendTraceText(std::string *out, const std::string &text) {

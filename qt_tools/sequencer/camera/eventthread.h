@@ -2,42 +2,38 @@
 // connected or removed) for the camera list.
 #pragma once
 
-#include <QThread>
-
-#include <climits>
-
 #include "eventobject.h"
-#include "runendfence.h"
+#include "stoppablethread.h"
 
-class EventThread : public QThread {
+class EventThread : public StoppableThread {
   Q_OBJECT
 
  public:
-  // Creates both event objects at once, so that a stop() made before the
-  // loop runs is kept in the stop event and ends the loop when it starts.
+  // Creates both event objects at once; stop() sets the stop event to wake
+  // the loop from its wait.
   EventThread(int event, QObject *parent);
-  // Sets the stop event and joins the thread.
+  // Stops and joins the thread.
   ~EventThread() override;
 
   int event() const { return m_event; }
-  // Joins the thread (QThread::wait) and makes what its run() did visible
-  // to the caller.
-  bool wait(unsigned long timeMs = ULONG_MAX);
 
  signals:
+  // Device-event thread: a camera arrived or left; queued to GUI receivers.
   void eventSignaled();
 
  public slots:
   // The thread body: registers the device event with the library (handle 0),
-  // emits eventSignaled() for each signal until the stop event is set, then
+  // emits eventSignaled() for each signal until a stop is requested, then
   // unregisters. Library results are ignored.
   void run() override;
-  // Sets the stop event. Any thread may call it.
-  void stop();
+  // Asks the loop to end (StoppableThread::stop). Any thread may call it.
+  void stop() override;
+
+ protected:
+  void wakeLoop() override;
 
  private:
   const int m_event;
   EventObject m_stopEvent;
   EventObject m_deviceEvent;
-  RunEndFence m_runEnd;
 };

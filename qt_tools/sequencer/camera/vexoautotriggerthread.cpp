@@ -14,28 +14,12 @@ VexoAutoTriggerThread::VexoAutoTriggerThread(QSharedPointer<VexoCamera> camera, 
     : m_camera(std::move(camera)), m_intervalMs(intervalMs), m_sleeper(&sleepMilliseconds) {}
 
 VexoAutoTriggerThread::~VexoAutoTriggerThread() {
-  stop();
-  wait();
-}
-
-void VexoAutoTriggerThread::start(QThread::Priority priority) {
-  m_stop.exchange(false);
-  QThread::start(priority);
-}
-
-void VexoAutoTriggerThread::stop() {
-  m_stop.exchange(true);
-}
-
-bool VexoAutoTriggerThread::wait(unsigned long timeMs) {
-  const bool ended = QThread::wait(timeMs);
-  if (ended) m_runEnd.joined();
-  return ended;
+  stopAndJoin();
 }
 
 void VexoAutoTriggerThread::run() {
-  RunEndGuard runEnd(m_runEnd);
-  while (!m_stop.load()) {
+  RunScope scope(*this);
+  while (!stopRequested()) {
     try {
       m_camera->trigger();
     } catch (const VexoCameraException &) {

@@ -31,26 +31,11 @@ void registerFrameType() {
 
 VexoCaptureThread::VexoCaptureThread(VexoCamera *camera) : m_camera(camera) {}
 
-void VexoCaptureThread::start(QThread::Priority priority) {
-  m_stop.exchange(false);
-  QThread::start(priority);
-}
-
-void VexoCaptureThread::stop() {
-  m_stop.exchange(true);
-}
-
-bool VexoCaptureThread::wait(unsigned long timeMs) {
-  const bool ended = QThread::wait(timeMs);
-  if (ended) m_runEnd.joined();
-  return ended;
-}
-
 void VexoCaptureThread::run() {
-  RunEndGuard runEnd(m_runEnd);
+  RunScope scope(*this);
   FrameTimer sinceEmission(m_camera->frameClock());
   sinceEmission.start();
-  while (!m_stop.load()) {
+  while (!stopRequested()) {
     QSharedPointer<QImage> frame;
     bool waitFailed = false;
     try {
@@ -128,7 +113,7 @@ VexoCamera::~VexoCamera() {
   }
   for (const auto &watcher : {m_removalWatcher, m_reconnectionWatcher}) {
     watcher->stop();
-    watcher->wait();
+    watcher->join();
     try {
       watcher->disconnectEvent();
     } catch (const std::exception &failure) {
@@ -197,7 +182,7 @@ void VexoCamera::configurate() {
 
 void VexoCamera::stopCaptureThread() {
   m_captureThread->stop();
-  m_captureThread->wait();
+  m_captureThread->join();
 }
 
 void VexoCamera::startCaptureThread() {

@@ -22,7 +22,7 @@
 #include <map>
 
 #include "frameclock.h"
-#include "runendfence.h"
+#include "stoppablethread.h"
 #include "vexo_api.h"
 
 class VexoCamera;
@@ -30,22 +30,17 @@ class VexoEventThread;
 
 // The camera's frame loop: waits for filled buffers and hands the produced
 // frames on, at most one per 30 ms.
-class VexoCaptureThread : public QThread {
+class VexoCaptureThread : public StoppableThread {
   Q_OBJECT
 
  public:
   explicit VexoCaptureThread(VexoCamera *camera);
 
-  // Starts the loop with the stop flag cleared. Clearing happens here, before
-  // the thread runs, so a stop() made before the loop's first pass is kept.
-  void start(QThread::Priority priority = QThread::InheritPriority);
-  // Asks the loop to end after its current pass. Any thread may call it.
-  void stop();
-  // Joins the thread (QThread::wait) and makes what its run() did visible
-  // to the caller.
-  bool wait(unsigned long timeMs = ULONG_MAX);
+  // start(), stop() and join(): StoppableThread. A stop ends the loop after
+  // its current pass.
 
  signals:
+  // Capture thread: a filled buffer turned into an RGB image.
   void newImageCaptured(QSharedPointer<QImage> image);
 
  protected:
@@ -53,9 +48,6 @@ class VexoCaptureThread : public QThread {
 
  private:
   VexoCamera *const m_camera;  // owns this thread
-  // Set by stop() in any thread, read once per pass by the loop.
-  std::atomic<bool> m_stop{false};
-  RunEndFence m_runEnd;
 };
 
 // The three limits of the frame rate in frames per second.
@@ -129,6 +121,8 @@ class VexoCamera : public QObject {
   int verticalBinning();
   QMap<int, QString> supportedHorizontalBinning();
   QMap<int, QString> supportedVerticalBinning();
+  // Each setter changes its own direction's factor and keeps the other's.
+  void setHorizontalBinning(int mode);
   void setVerticalBinning(int mode);
   int horizontalSubsampling();
   int verticalSubsampling();
@@ -194,15 +188,21 @@ class VexoCamera : public QObject {
   FrameClockSource frameClock() const { return m_frameTimer.source(); }
 
  signals:
+  // GUI thread: relayed from the removal and reconnection watchers.
   void cameraRemoved();
   void cameraReconnected();
+  // Capture thread (at most one every 30 ms): receivers in the GUI thread
+  // get it queued.
   void imageCaptured(QSharedPointer<QImage> image);
+  // GUI thread: emitted by the setters that changed the value.
   void imageSizeChanged();
   void framerateChanged();
   void pixelclockChanged();
   void gainChanged();
   void exposureChanged();
   void newFramerate(double fps);
+  // Capture thread: the sequencer set the last delivered frame was taken
+  // with, just before imageCaptured.
   void activeSetChanged(int nActiveSetId);
 
  private slots:

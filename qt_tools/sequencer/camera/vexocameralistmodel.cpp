@@ -37,11 +37,11 @@ VexoCameraListModel::VexoCameraListModel(QObject *parent) : QAbstractTableModel(
 VexoCameraListModel::~VexoCameraListModel() {
   if (m_connectWatcher) {
     m_connectWatcher->stop();
-    m_connectWatcher->wait();
+    m_connectWatcher->join();
   }
   if (m_removalWatcher) {
     m_removalWatcher->stop();
-    m_removalWatcher->wait();
+    m_removalWatcher->join();
   }
 }
 

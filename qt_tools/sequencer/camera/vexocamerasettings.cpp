@@ -1,6 +1,7 @@
 // vexocamerasettings.cpp - the setting accessors of VexoCamera: thin typed
 // wrappers over the camera library's command functions. Every getter asks
 // the camera; only the frame rate is also kept, for the frame-wait timeout.
+#include <QScopeGuard>
 #include <QtGlobal>
 #include <cstring>
 
@@ -59,9 +60,12 @@ QRect VexoCamera::aoi() {
 
 void VexoCamera::setAoi(const QRect &rect) {
   stopCaptureThread();
+  // A refused change keeps the old size: capture goes on as before.
+  auto resumeCapture = qScopeGuard([this] { startCaptureThread(); });
   m_frameTimer.invalidate();
   VexoAoiRect value{rect.x(), rect.y(), rect.width(), rect.height()};
   CHECK(cl_aoi(m_handle, VEXO_AOI_SET_RECT, &value, sizeof(value)), "VexoCamera::setAoi");
+  resumeCapture.dismiss();
   reallocImageBuffers();
   startCaptureThread();
   emit imageSizeChanged();
@@ -137,12 +141,29 @@ QMap<int, QString> VexoCamera::supportedVerticalBinning() {
   return supportedFactors(cl_binning(m_handle, VEXO_GET_SUPPORTED), false);
 }
 
+void VexoCamera::setHorizontalBinning(int mode) {
+  stopCaptureThread();
+  // A refused change keeps the old size: capture goes on as before.
+  auto resumeCapture = qScopeGuard([this] { startCaptureThread(); });
+  m_frameTimer.invalidate();
+  const int current = cl_binning(m_handle, VEXO_GET_CURRENT);
+  CHECK(cl_binning(m_handle, mode | (current & VEXO_FACTOR_VERTICAL_MASK)),
+        "VexoCamera::setHorizontalBinning");
+  resumeCapture.dismiss();
+  emit imageSizeChanged();
+  reallocImageBuffers();
+  startCaptureThread();
+}
+
 void VexoCamera::setVerticalBinning(int mode) {
   stopCaptureThread();
+  // A refused change keeps the old size: capture goes on as before.
+  auto resumeCapture = qScopeGuard([this] { startCaptureThread(); });
   m_frameTimer.invalidate();
   const int current = cl_binning(m_handle, VEXO_GET_CURRENT);
   CHECK(cl_binning(m_handle, mode | (current & VEXO_FACTOR_HORIZONTAL_MASK)),
         "VexoCamera::setVerticalBinning");
+  resumeCapture.dismiss();
   emit imageSizeChanged();
   reallocImageBuffers();
   startCaptureThread();
@@ -166,10 +187,13 @@ QMap<int, QString> VexoCamera::supportedVerticalSubsampling() {
 
 void VexoCamera::setHorizontalSubsampling(int mode) {
   stopCaptureThread();
+  // A refused change keeps the old size: capture goes on as before.
+  auto resumeCapture = qScopeGuard([this] { startCaptureThread(); });
   m_frameTimer.invalidate();
   const int current = cl_subsampling(m_handle, VEXO_GET_CURRENT);
   CHECK(cl_subsampling(m_handle, mode | (current & VEXO_FACTOR_VERTICAL_MASK)),
         "VexoCamera::setHorizontalSubsampling");
+  resumeCapture.dismiss();
   emit imageSizeChanged();
   reallocImageBuffers();
   startCaptureThread();
@@ -177,10 +201,13 @@ void VexoCamera::setHorizontalSubsampling(int mode) {
 
 void VexoCamera::setVerticalSubsampling(int mode) {
   stopCaptureThread();
+  // A refused change keeps the old size: capture goes on as before.
+  auto resumeCapture = qScopeGuard([this] { startCaptureThread(); });
   m_frameTimer.invalidate();
   const int current = cl_subsampling(m_handle, VEXO_GET_CURRENT);
   CHECK(cl_subsampling(m_handle, mode | (current & VEXO_FACTOR_HORIZONTAL_MASK)),
         "VexoCamera::setVerticalSubsampling");
+  resumeCapture.dismiss();
   emit imageSizeChanged();
   reallocImageBuffers();
   startCaptureThread();

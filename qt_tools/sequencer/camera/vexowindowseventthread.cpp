@@ -22,8 +22,7 @@ VexoWindowsEventThread::VexoWindowsEventThread(int cameraHandle, int event, int 
 }
 
 VexoWindowsEventThread::~VexoWindowsEventThread() {
-  stop();
-  wait();
+  stopAndJoin();
   if (m_registered) {
     try {
       disconnectEvent();
@@ -34,7 +33,7 @@ VexoWindowsEventThread::~VexoWindowsEventThread() {
 }
 
 void VexoWindowsEventThread::run() {
-  RunEndGuard runEnd(runEndFence());
+  RunScope scope(*this);
   while (!stopRequested()) {
     switch (m_eventObject.wait(m_waitTimeoutMs, m_wakeEvent)) {
       case EventObject::WaitResult::TimedOut:

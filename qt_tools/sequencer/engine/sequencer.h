@@ -15,6 +15,7 @@
 
 #include "vexo_api.h"
 
+class SequencerSet;
 class VexoCamera;
 
 // A raw value block of a feature's value size, allocated with malloc and
@@ -83,6 +84,19 @@ class Sequencer {
   // back to the start set within as many steps as the camera has sets ends
   // with std::runtime_error. Leaves configuration mode off.
   SequencerSetMap readSets();
+
+  // Writes the editor's set boxes into the camera along their ring, starting
+  // with the first box: per set select it, enable its features, write the
+  // editors' values, the path (unless keepCameraPaths: the camera already
+  // holds the paths, the path editors are only refreshed) and store it.
+  // Throws std::runtime_error("There is no set in the sequence.") for an
+  // empty list before any camera call; a camera failure ends the walk with
+  // VexoCameraException, leaving configuration mode on and trigger mode
+  // 0x1002. Defined in sequencewriting.cpp (target vexo_sequence_writing).
+  void writeSets(const QList<SequencerSet *> &sets, bool keepCameraPaths);
+  // Shows the box as the set the camera runs (blue border and title) or
+  // clears that mark; makes no camera call.
+  void markSetActive(SequencerSet *set, bool active);
 
  private:
   int sequencerCommand(uint32_t command, void *data, uint32_t size);

@@ -81,7 +81,7 @@ void TestAutoTrigger::pauseIsIntervalMinusOne() {
   thread.start();
   QTRY_VERIFY_WITH_TIMEOUT(g_pauses.load() >= 2, 10000);
   thread.stop();
-  QVERIFY(thread.wait(kJoinTimeoutMs));
+  QVERIFY(thread.join(kJoinTimeoutMs));
   QCOMPARE(g_lastPause.load(), pause);
 }
 
@@ -94,7 +94,7 @@ void TestAutoTrigger::intervalChangesWhileRunning() {
   QCOMPARE(thread.interval(), quint64(100));
   QTRY_COMPARE_WITH_TIMEOUT(g_lastPause.load(), quint64(99), 10000);
   thread.stop();
-  QVERIFY(thread.wait(kJoinTimeoutMs));
+  QVERIFY(thread.join(kJoinTimeoutMs));
 }
 
 void TestAutoTrigger::triggersReachTheCamera() {
@@ -107,7 +107,7 @@ void TestAutoTrigger::triggersReachTheCamera() {
   QTRY_VERIFY_WITH_TIMEOUT(m_session->calls("cl_force_trigger").size() >= 3, 10000);
   QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, 10000);
   thread.stop();
-  QVERIFY(thread.wait(kJoinTimeoutMs));
+  QVERIFY(thread.join(kJoinTimeoutMs));
   m_camera->enableLiveVideo(false);
 }
 
@@ -119,7 +119,7 @@ void TestAutoTrigger::stopsWhileEveryTriggerFails() {
   QVERIFY(m_session->calls("cl_force_trigger").last().endsWith("= 148"));
   QVERIFY(thread.isRunning());  // refused triggers do not end the loop
   thread.stop();
-  QVERIFY(thread.wait(kJoinTimeoutMs));
+  QVERIFY(thread.join(kJoinTimeoutMs));
 }
 
 void TestAutoTrigger::stopBeforeRun() {
@@ -128,7 +128,7 @@ void TestAutoTrigger::stopBeforeRun() {
   for (int i = 0; i < 20; ++i) {
     thread.start();
     thread.stop();
-    QVERIFY(thread.wait(kJoinTimeoutMs));
+    QVERIFY(thread.join(kJoinTimeoutMs));
   }
   // A stop before a start does not keep the next start from running.
   thread.stop();
@@ -136,7 +136,7 @@ void TestAutoTrigger::stopBeforeRun() {
   thread.start();
   QTRY_VERIFY_WITH_TIMEOUT(g_pauses.load() > pauses + 2, 10000);
   thread.stop();
-  QVERIFY(thread.wait(kJoinTimeoutMs));
+  QVERIFY(thread.join(kJoinTimeoutMs));
 }
 
 void TestAutoTrigger::keepsTheCameraAlive() {

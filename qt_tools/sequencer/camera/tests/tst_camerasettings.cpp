@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "queuedspy.h"
 #include "simulatorsession.h"
 #include "testcameras.h"
 #include "vexocamera.h"
@@ -38,6 +39,8 @@ class TestCameraSettings : public QObject {
   void gain();
   void sequencerQueries();
   void failuresThrowExceptWhereValuesAreReturned();
+  void refusedSizeChangeKeepsCapturing_data();
+  void refusedSizeChangeKeepsCapturing();
 
  private:
   std::unique_ptr<SimulatorSession> m_session;
@@ -77,13 +80,17 @@ void TestCameraSettings::openSelectorCarriesTheDeviceId() {
 }
 
 void TestCameraSettings::binningKeepsTheOtherDirection_data() {
-  QTest::addColumn<int>("kind");  // 0 vertical binning, 1 horizontal / 2 vertical subsampling
+  // 0 vertical binning, 1 horizontal / 2 vertical subsampling, 3 horizontal binning
+  QTest::addColumn<int>("kind");
   QTest::addColumn<int>("current");
   QTest::addColumn<bool>("injected");  // a word the camera would refuse to hold
   QTest::addColumn<int>("mode");
   QTest::addColumn<int>("written");
   QTest::newRow("vertical binning 4x over 2x/2x") << 0 << 0x0003 << false << 0x0004 << 0x0006;
   QTest::newRow("vertical binning off") << 0 << 0x0021 << false << 0 << 0x0020;
+  QTest::newRow("horizontal binning 4x over 2x/2x") << 3 << 0x0003 << false << 0x0008 << 0x0009;
+  QTest::newRow("horizontal binning off") << 3 << 0x0021 << false << 0 << 0x0001;
+  QTest::newRow("horizontal binning drops horizontal") << 3 << 0x0022 << true << 0x0008 << 0x0008;
   QTest::newRow("horizontal subsampling 4x over 2x+3x") << 1 << 0x0022 << true << 0x0008 << 0x0008;
   QTest::newRow("horizontal subsampling keeps vertical")
       << 1 << 0x0012 << false << 0x0008 << 0x0018;
@@ -99,18 +106,20 @@ void TestCameraSettings::binningKeepsTheOtherDirection() {
   QFETCH(int, mode);
   QFETCH(int, written);
   const int handle = m_camera->handle();
-  const QString function = kind == 0 ? "cl_binning" : "cl_subsampling";
+  const bool binning = kind == 0 || kind == 3;
+  const QString function = binning ? "cl_binning" : "cl_subsampling";
   if (injected) {
     // The query is the next call: let it answer `current`.
-    m_session->control().failCall(kind == 0 ? 348 : 296, 0, 1, current);
+    m_session->control().failCall(binning ? 348 : 296, 0, 1, current);
   } else {
-    QCOMPARE(kind == 0 ? cl_binning(handle, current) : cl_subsampling(handle, current), 0);
+    QCOMPARE(binning ? cl_binning(handle, current) : cl_subsampling(handle, current), 0);
   }
   m_session->clearTrace();
   QSignalSpy sizeChanges(m_camera.get(), &VexoCamera::imageSizeChanged);
   if (kind == 0) m_camera->setVerticalBinning(mode);
   if (kind == 1) m_camera->setHorizontalSubsampling(mode);
   if (kind == 2) m_camera->setVerticalSubsampling(mode);
+  if (kind == 3) m_camera->setHorizontalBinning(mode);
   QCOMPARE(sizeChanges.count(), 1);
   // The read and the write follow each other directly.
   const QStringList calls = m_session->calls(function);
@@ -119,7 +128,7 @@ void TestCameraSettings::binningKeepsTheOtherDirection() {
   const QStringList lines = m_session->trace();
   QCOMPARE(lines.indexOf(calls.value(1)), lines.indexOf(calls.value(0)) + 1);
   QCOMPARE(
-      kind == 0 ? cl_binning(handle, VEXO_GET_CURRENT) : cl_subsampling(handle, VEXO_GET_CURRENT),
+      binning ? cl_binning(handle, VEXO_GET_CURRENT) : cl_subsampling(handle, VEXO_GET_CURRENT),
       written);
 }
 
@@ -261,6 +270,56 @@ void TestCameraSettings::failuresThrowExceptWhereValuesAreReturned() {
   m_session->control().failCall(348, 1, 1, 125);
   QVERIFY_EXCEPTION_THROWN(m_camera->setVerticalBinning(0x0001), VexoCameraException);
   QCOMPARE(sizeChanges.count(), 0);
+}
+
+void TestCameraSettings::refusedSizeChangeKeepsCapturing_data() {
+  QTest::addColumn<int>("ordinal");
+  QTest::addColumn<int>("skip");  // calls of the operation before the refused one
+  QTest::addColumn<int>("kind");
+  QTest::newRow("AOI") << 0 << 0 << 0;  // a size the sensor cannot hold
+  QTest::newRow("vertical binning") << 348 << 1 << 1;
+  QTest::newRow("horizontal binning") << 348 << 1 << 2;
+  QTest::newRow("vertical subsampling") << 296 << 1 << 3;
+  QTest::newRow("horizontal subsampling") << 296 << 1 << 4;
+}
+
+// The size setters stop the capture thread before asking the camera; a
+// refusal must not leave the live image frozen.
+void TestCameraSettings::refusedSizeChangeKeepsCapturing() {
+  QFETCH(int, ordinal);
+  QFETCH(int, skip);
+  QFETCH(int, kind);
+  QueuedSpy frames(m_camera.get(), &VexoCamera::imageCaptured);
+  m_camera->enableLiveVideo(true);
+  QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0, 10000);
+  // The capture thread reads the AOI for every frame: the AOI row is refused
+  // by the camera itself instead of by an injected failure.
+  if (ordinal != 0) m_session->control().failCall(ordinal, skip, 1, 125);
+  QSignalSpy sizeChanges(m_camera.get(), &VexoCamera::imageSizeChanged);
+  const auto change = [&] {
+    switch (kind) {
+      case 0:
+        m_camera->setAoi(QRect(0, 0, 1 << 20, 1 << 20));
+        break;
+      case 1:
+        m_camera->setVerticalBinning(0x0001);
+        break;
+      case 2:
+        m_camera->setHorizontalBinning(0x0002);
+        break;
+      case 3:
+        m_camera->setVerticalSubsampling(0x0001);
+        break;
+      default:
+        m_camera->setHorizontalSubsampling(0x0002);
+        break;
+    }
+  };
+  QVERIFY_EXCEPTION_THROWN(change(), VexoCameraException);
+  QCOMPARE(sizeChanges.count(), 0);
+  QCoreApplication::processEvents();
+  const int before = frames.count();
+  QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before + 2, 10000);
 }
 
 QTEST_MAIN(TestCameraSettings)

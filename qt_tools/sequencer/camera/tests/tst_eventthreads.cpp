@@ -63,7 +63,7 @@ void TestEventThreads::watcherReportsTimeoutsAndStops() {
   QTRY_VERIFY_WITH_TIMEOUT(timeouts.count() >= 3, 10000);
   QCOMPARE(events.count(), 0);
   watcher.stop();
-  QVERIFY(watcher.wait(kJoinTimeoutMs));
+  QVERIFY(watcher.join(kJoinTimeoutMs));
 
   // With the program's one-second waits the stop does not wait for the end
   // of the current wait.
@@ -71,7 +71,7 @@ void TestEventThreads::watcherReportsTimeoutsAndStops() {
   slow.start();
   QTest::qWait(100);
   slow.stop();
-  QVERIFY(slow.wait(kJoinTimeoutMs));
+  QVERIFY(slow.join(kJoinTimeoutMs));
 }
 
 void TestEventThreads::watcherStopBeforeRun_data() {
@@ -87,16 +87,16 @@ void TestEventThreads::watcherStopBeforeRun() {
     // A stop before the start does not keep the next start from running.
     watcher.stop();
     watcher.start();
-    QVERIFY(!watcher.wait(200));
+    QVERIFY(!watcher.join(200));
     watcher.stop();
-    QVERIFY(watcher.wait(kJoinTimeoutMs));
+    QVERIFY(watcher.join(kJoinTimeoutMs));
   } else {
     // A stop between the start and the loop's first pass is not lost, even
     // with waits far longer than the test.
     for (int i = 0; i < 20; ++i) {
       watcher.start();
       watcher.stop();
-      QVERIFY(watcher.wait(kJoinTimeoutMs));
+      QVERIFY(watcher.join(kJoinTimeoutMs));
     }
   }
 }
@@ -107,7 +107,7 @@ void TestEventThreads::watcherRegistrationAndItsUndoing() {
     VexoWindowsEventThread watcher(m_handle, VEXO_EVENT_REMOVE);
     watcher.start();
     watcher.stop();
-    QVERIFY(watcher.wait(kJoinTimeoutMs));
+    QVERIFY(watcher.join(kJoinTimeoutMs));
     watcher.disconnectEvent();
   }
   const QString h = QString::number(m_handle);
@@ -153,12 +153,24 @@ void TestEventThreads::deviceThreadStopBeforeRun_data() {
 
 void TestEventThreads::deviceThreadStopBeforeRun() {
   QFETCH(bool, stopFirst);
-  for (int i = 0; i < 20; ++i) {
+  if (stopFirst) {
+    // A stop before the start does not keep the next start from running,
+    // and the stop event it set does not end the loop either.
     EventThread thread(VEXO_EVENT_NEW_DEVICE, nullptr);
-    if (stopFirst) thread.stop();
+    thread.stop();
     thread.start();
-    if (!stopFirst) thread.stop();
-    QVERIFY(thread.wait(kJoinTimeoutMs));
+    QVERIFY(!thread.join(200));
+    thread.stop();
+    QVERIFY(thread.join(kJoinTimeoutMs));
+  } else {
+    // A stop between the start and the loop's first pass is not lost; the
+    // same thread object can run again after each stop.
+    EventThread thread(VEXO_EVENT_NEW_DEVICE, nullptr);
+    for (int i = 0; i < 20; ++i) {
+      thread.start();
+      thread.stop();
+      QVERIFY(thread.join(kJoinTimeoutMs));
+    }
   }
 }
 

@@ -303,12 +303,12 @@ void TestVexoCamera::captureThreadStopBeforeRun() {
   QTest::qWait(50);
   QVERIFY(thread.isRunning());
   thread.stop();
-  QVERIFY(thread.wait(10000));
+  QVERIFY(thread.join(10000));
   // A stop right after the start, before the loop runs, is not lost.
   for (int i = 0; i < 20; ++i) {
     thread.start();
     thread.stop();
-    QVERIFY(thread.wait(10000));
+    QVERIFY(thread.join(10000));
   }
 }
 

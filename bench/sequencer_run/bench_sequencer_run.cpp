@@ -1,0 +1,167 @@
+// bench_sequencer_run.cpp - the main window running a sequence of 32 sets
+// with all five features on the first built-in simulated camera
+// (1280 x 1024, colour):
+//
+// 1. Start latency: wall time from Start Sequencer (writing all 32 sets into
+//    the camera, sequencer mode on, trigger worker started) until the first
+//    frame whose set box is marked, as a ratio to the trigger period in
+//    force (200 ms at the start rate of 5 frames per second). Goal: <= 1.
+// 2. GUI cost per frame: CPU time of the GUI thread (CLOCK_THREAD_CPUTIME_ID,
+//    so time spent waiting for events does not count) during a live run,
+//    divided by the number of frames displayed, as a ratio to the display
+//    gate of 30 ms. Goal: <= 0.1.
+//
+// Usage: bench_sequencer_run [starts] [seconds of live run]
+// (VEXO_API_LIBRARY may name the library; by default the one built beside
+// this program is used; runs offscreen unless QT_QPA_PLATFORM says other.)
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "mainwindow.h"
+#include "qtogglebutton.h"
+#include "sequencerset.h"
+#include "sequencerworkspace.h"
+#include "sequencerworkspaceview.h"
+#include "styles.h"
+#include "vexo_api_loader.h"
+#include "vexoautotriggerthread.h"
+#include "vexocamera.h"
+#include "vexocameradialog.h"
+
+namespace {
+
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void waitMs(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void acceptCameraDialog() {
+  QTimer::singleShot(20, [] {
+    auto *dialog = qobject_cast<VexoCameraDialog *>(QApplication::activeModalWidget());
+    if (!dialog) return acceptCameraDialog();
+    dialog->tableView()->selectRow(0);
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+  });
+}
+
+bool anyMarked(SequencerWorkspace *workspace) {
+  for (SequencerSet *set : workspace->sets())
+    if (set->styleSheet().contains(SetTitleFocusedStyle)) return true;
+  return false;
+}
+
+// The offscreen platform says for every box that it cannot pass size hints
+// on; that is no news for a benchmark.
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+  const int starts = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+  const int liveSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir state;
+  QTemporaryDir settings;
+  qputenv("VEXO_SIM_STATE", state.path().toLocal8Bit());
+  QCoreApplication::setOrganizationName(QStringLiteral("Norvane"));
+  QCoreApplication::setApplicationName(QStringLiteral("Vexo Sequencer"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  qInstallMessageHandler(&quietHandler);
+  QApplication application(argc, argv);
+  std::string error;
+  if (!vexo::loadCameraLibrary(vexo::defaultCameraLibraryPath(), &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  acceptCameraDialog();
+  MainWindow window;
+  window.show();
+  if (!window.camera()) {
+    std::fprintf(stderr, "no camera opened\n");
+    return 1;
+  }
+  SequencerWorkspace *workspace =
+      window.findChild<SequencerWorkspaceView *>("gv_main")->workspace();
+  for (QToggleButton *button : window.findChildren<QToggleButton *>()) button->setChecked(true);
+  for (int i = 0; i < 32; ++i) window.findChild<QAction *>("action_addsequence")->trigger();
+  QAction *run = window.findChild<QAction *>("action_run");
+
+  // Every frame report reaches the window first (its connection was made
+  // first); this one then sees whether a box carries the mark.
+  bool marked = false;
+  int framesShown = 0;
+  QObject::connect(
+      window.camera().data(), &VexoCamera::activeSetChanged, &window,
+      [&](int) { marked = marked || anyMarked(workspace); }, Qt::QueuedConnection);
+  QObject::connect(
+      window.camera().data(), &VexoCamera::imageCaptured, &window, [&]() { ++framesShown; },
+      Qt::QueuedConnection);
+
+  // 1. Start latency.
+  std::vector<double> latencies;
+  double period = 0.0;
+  for (int i = 0; i < starts; ++i) {
+    marked = false;
+    QElapsedTimer clock;
+    clock.start();
+    run->setChecked(true);
+    period = double(window.autoTriggerThread()->interval());
+    while (!marked && clock.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    latencies.push_back(double(clock.nsecsElapsed()) / 1e6);
+    run->setChecked(false);
+    waitMs(400);  // the worker's last period ends
+  }
+  const double latency = median(latencies);
+  std::printf("start to first marked frame (32 sets x 5 features, median of %d): %.1f ms\n", starts,
+              latency);
+  std::printf("trigger period: %.0f ms; ratio %.2f (goal <= 1)\n", period, latency / period);
+
+  // 2. GUI thread time per displayed frame during a live run.
+  run->setChecked(true);
+  waitMs(500);
+  framesShown = 0;
+  const double cpuBefore = threadCpuMs();
+  waitMs(liveSeconds * 1000);
+  const double cpu = threadCpuMs() - cpuBefore;
+  const int frames = framesShown;
+  run->setChecked(false);
+  const QSize size = window.camera()->aoi().size();
+  if (frames == 0) {
+    std::fprintf(stderr, "no frame was displayed\n");
+    return 1;
+  }
+  const double perFrame = cpu / frames;
+  std::printf("GUI thread per displayed %dx%d frame (%d frames in %d s): %.2f ms\n", size.width(),
+              size.height(), frames, liveSeconds, perFrame);
+  std::printf("display gate: 30 ms; ratio %.3f (goal <= 0.1)\n", perFrame / 30.0);
+  return 0;
+}

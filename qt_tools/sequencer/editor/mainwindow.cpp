@@ -1,0 +1,205 @@
+// mainwindow.cpp - the main window's shell: the form, the stored geometry,
+// the property toggles, the enable groups, the About boxes and the close
+// and exit paths.
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QSpacerItem>
+#include <QStatusBar>
+
+#include "aboutbox.h"
+#include "qtogglebutton.h"
+#include "sequencer.h"
+#include "sequencerfeatures.h"
+#include "sequencerworkspace.h"
+#include "sequencerworkspaceview.h"
+#include "styles.h"
+#include "ui_mainwindow.h"
+#include "vexoautotriggerthread.h"
+#include "vexocamera.h"
+#include "vexocameradialog.h"
+
+namespace {
+const char kGeometryKey[] = "main/geometry";
+const char kStateKey[] = "main/windowState";
+const char kDisplayKey[] = "displaywidget/geometry";
+const char kEventKey[] = "event/geometry";
+const char kPropertyKey[] = "property/geometry";
+}  // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow) {
+  initSequencerResources();
+  ui->setupUi(this);
+  // The "Events" dock is part of the form but has no use: it goes with the
+  // first pass of the event loop and is never shown.
+  ui->dw_event->deleteLater();
+  m_singleTriggerArmed = false;
+  setStyleSheet(loadStyleSheet(QStringLiteral("base.qss")));
+  // The legacy settings group lives in the Windows registry; on this
+  // platform there is no registry, and a settings object opened on that
+  // literal path would only create a stray file, so the step is left out.
+  readSettings();
+
+  connect(workspace(), &SequencerWorkspace::sequencerSetSelectedEvent, this,
+          &MainWindow::sequencerSetSelectedEvent);
+  connect(&m_loadWatcher, &QFutureWatcher<bool>::finished, this,
+          &MainWindow::loadCameraConfigurationFinished);
+  connect(&m_saveWatcher, &QFutureWatcher<bool>::finished, this,
+          &MainWindow::saveCameraConfigurationFinished);
+
+  buildPropertyList();
+  m_cameraDialog = new VexoCameraDialog(this);
+  openCamera();
+  if (m_autoTrigger) m_autoTrigger->stop();
+  ui->action_capture->setEnabled(false);
+  ui->actionAction_SingleForceTrigger->setEnabled(false);
+  raise();
+}
+
+MainWindow::~MainWindow() {
+  // A configuration job holds its own reference to the camera and calls it
+  // from a pool thread: let it end before the window and its camera go.
+  m_saveWatcher.waitForFinished();
+  m_loadWatcher.waitForFinished();
+  // The worker is asked to stop and joined (never terminated: a thread cut
+  // off inside a library call could leave the camera locked).
+  replaceAutoTrigger({});
+  delete ui;
+  ui = nullptr;
+}
+
+void MainWindow::readSettings() {
+  QSettings settings;
+  restoreGeometry(settings.value(kGeometryKey).toByteArray());
+  restoreState(settings.value(kStateKey).toByteArray(), 0);
+  ui->dw_cameraview->restoreGeometry(settings.value(kDisplayKey).toByteArray());
+  // Read like the others; the dock is gone by the time the window closes,
+  // so this key is never written.
+  const QByteArray eventGeometry = settings.value(kEventKey).toByteArray();
+  if (ui->dw_event) ui->dw_event->restoreGeometry(eventGeometry);
+  ui->dw_property->restoreGeometry(settings.value(kPropertyKey).toByteArray());
+  ui->dw_property->setVisible(true);
+  ui->dw_cameraview->setVisible(true);
+}
+
+void MainWindow::writeSettings() {
+  QSettings settings;
+  settings.setValue(kGeometryKey, saveGeometry());
+  settings.setValue(kStateKey, saveState(0));
+  settings.setValue(kDisplayKey, ui->dw_cameraview->saveGeometry());
+  settings.setValue(kPropertyKey, ui->dw_property->saveGeometry());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+  writeSettings();
+  QMainWindow::closeEvent(event);
+}
+
+void MainWindow::buildPropertyList() {
+  for (auto it = sequencerFeatures.cbegin(); it != sequencerFeatures.cend(); ++it)
+    m_features.insert(it.key(), qMakePair(it.value().name, it.value().valueSize));
+  // QMap walks its keys in ascending order: Exposure, Gain, AOI Offset X,
+  // AOI Offset Y, Flash.
+  for (auto it = m_features.cbegin(); it != m_features.cend(); ++it) {
+    auto *button = new QToggleButton(unsigned(it.key()), it.value().first);
+    connect(button, &QToggleButton::toggle, this, &MainWindow::propertyItemToggled);
+    ui->l_property_content->addWidget(button);
+    m_propertyButtons.insert(it.key(), button);
+  }
+  ui->l_property_content->addItem(
+      new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+}
+
+SequencerWorkspace *MainWindow::workspace() const {
+  return ui->gv_main->workspace();
+}
+
+QList<SequencerSet *> MainWindow::sets() const {
+  return workspace()->sets();
+}
+
+void MainWindow::switchAllPropertiesOff() {
+  // Each change emits toggle(id, false) and so runs propertyItemToggled.
+  for (QToggleButton *button : qAsConst(m_propertyButtons)) button->setChecked(false);
+}
+
+bool MainWindow::confirmDiscard() {
+  if (sets().isEmpty()) return true;
+  return askQuestion(this, tr("Do you want to discard your current Configuration?"),
+                     QMessageBox::Yes, QMessageBox::No, tr("Vexo Sequencer")) == QMessageBox::Yes;
+}
+
+void MainWindow::newSequence() {
+  workspace()->clear();
+  // The boxes go by deferred deletion, and their editors hold the camera
+  // and the sequencer; let them go now, so that a camera chosen next (the
+  // same one, maybe) is not still held open by boxes nobody sees.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  switchAllPropertiesOff();
+}
+
+void MainWindow::showMessage(const QString &text) {
+  ui->sb_mainwindow->showMessage(text);
+}
+
+void MainWindow::setEditingEnabled(bool on) {
+  ui->action_addsequence->setEnabled(on);
+  ui->action_load->setEnabled(on);
+  ui->action_new->setEnabled(on);
+  ui->action_save->setEnabled(on);
+  ui->action_opencamera->setEnabled(on);
+  ui->gv_main->setWorkspaceEnabled(on);
+  for (QToggleButton *button : qAsConst(m_propertyButtons)) button->setEnabled(on);
+}
+
+void MainWindow::setActionsEnabled(bool on) {
+  ui->action_addsequence->setEnabled(on);
+  ui->action_load->setEnabled(on);
+  ui->action_new->setEnabled(on);
+  ui->action_run->setEnabled(on);
+  ui->action_save->setEnabled(on);
+  ui->action_settings->setEnabled(on);
+  ui->action_imagesize->setEnabled(on);
+  setConfigurationCommandsEnabled(on);
+}
+
+void MainWindow::setConfigurationCommandsEnabled(bool on) {
+  // While a configuration job runs a second one is refused, so its
+  // commands stay off until the job has reported back.
+  const bool enable = on && !isConfigurationJobRunning();
+  ui->action_loadCameraConfiguration->setEnabled(enable);
+  ui->action_saveCameraConfiguration->setEnabled(enable);
+}
+
+void MainWindow::setControlsEnabled(bool on) {
+  for (QToggleButton *button : qAsConst(m_propertyButtons)) button->setEnabled(on);
+  setActionsEnabled(on);
+  ui->gv_main->setWorkspaceEnabled(on);
+}
+
+void MainWindow::on_le_property_search_textChanged(const QString &text) {
+  for (QToggleButton *button : qAsConst(m_propertyButtons))
+    button->setVisible(button->text().contains(text, Qt::CaseInsensitive));
+}
+
+void MainWindow::on_action_Cameraapplication_triggered() {
+  auto *about = new AboutBox(this);
+  about->setAttribute(Qt::WA_DeleteOnClose);
+  about->show();
+}
+
+void MainWindow::on_action_Cameraqt_triggered() {
+  QMessageBox::aboutQt(this, QString());
+}
+
+void MainWindow::on_action_exitapp_triggered() {
+  QCoreApplication::exit(0);
+}
+
+void MainWindow::on_action_undo_triggered() {
+  // Undo is never enabled; there is nothing to undo.
+}

@@ -1,0 +1,161 @@
+// mainwindow.h - the sequencer editor's main window: the form, the property
+// toggles, the camera and its sequencer, the run commands and the file
+// commands.
+//
+// Threads: GUI thread only. Camera signals from the capture and watcher
+// threads arrive queued; the camera configuration jobs run on Qt's global
+// thread pool and report through the two future watchers.
+#pragma once
+
+#include <QFutureWatcher>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPair>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QString>
+
+class AcquisitionDialog;
+class ImageSizeDialog;
+class QProgressDialog;
+class QToggleButton;
+class Sequencer;
+class SequencerSet;
+class SequencerWorkspace;
+class VexoAutoTriggerThread;
+class VexoCamera;
+class VexoCameraDialog;
+
+namespace Ui {
+class MainWindow;
+}
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Builds the form, restores the stored geometry and runs the camera choice
+  // (a modal dialog) before the window is shown.
+  explicit MainWindow(QWidget *parent = nullptr);
+  // Waits for a running configuration job and joins the trigger worker
+  // before the camera goes.
+  ~MainWindow() override;
+
+  // The open camera and its sequencer (null when none); for the tests.
+  QSharedPointer<VexoCamera> camera() const { return m_camera; }
+  QSharedPointer<Sequencer> sequencer() const { return m_sequencer; }
+  QSharedPointer<VexoAutoTriggerThread> autoTriggerThread() const { return m_autoTrigger; }
+  VexoCameraDialog *cameraDialog() const { return m_cameraDialog; }
+  // Feature ids whose toggle is on, in the order they were switched on.
+  QList<quint64> selectedFeatures() const { return m_selectedFeatures; }
+  bool isCameraRemoved() const { return m_cameraRemoved; }
+  // True while a camera configuration job runs.
+  bool isConfigurationJobRunning() const { return m_configurationJobActive; }
+
+  // The trigger period for a reported frame rate: 1000 / min(fps, 10) ms,
+  // or 0 when the rate gives no meaningful period (0, negative, NaN).
+  static quint64 triggerPeriodMs(double fps);
+  // The name with `extension` (".xml", ".ini") appended unless it already
+  // ends with it (case-sensitive).
+  static QString withExtension(const QString &name, const QString &extension);
+
+ public slots:
+  void onFramerateChanged(double fps);
+  void onActiveSetChanged(int nActiveSet);
+
+ protected:
+  void closeEvent(QCloseEvent *event) override;
+
+ private slots:
+  void sequencerSetSelectedEvent(bool selected);
+  void propertyItemToggled(quint32 id, bool checked);
+
+  void on_action_opencamera_triggered();
+  void on_action_new_triggered();
+  void on_action_run_toggled(bool toggled);
+  void on_action_capture_toggled(bool arg1);
+  void on_actionAction_SingleForceTrigger_triggered();
+  void on_action_addsequence_triggered();
+  void on_action_deleteset_triggered();
+  void on_le_property_search_textChanged(const QString &text);
+  void on_action_settings_triggered();
+  void on_action_imagesize_triggered();
+  void on_action_Cameraapplication_triggered();
+  void on_action_Cameraqt_triggered();
+  void on_action_exitapp_triggered();
+  void on_action_undo_triggered();
+  void showCameraRemovedDialog();
+  void hideCameraRemovedDialog();
+
+  void on_action_save_triggered();
+  void on_action_load_triggered();
+  void on_action_saveCameraConfiguration_triggered();
+  void on_action_loadCameraConfiguration_triggered();
+  void loadCameraConfigurationFinished();
+  void saveCameraConfigurationFinished();
+
+ private:
+  // Shell (mainwindow.cpp).
+  void readSettings();
+  void writeSettings();
+  void buildPropertyList();
+  SequencerWorkspace *workspace() const;
+  QList<SequencerSet *> sets() const;
+  void switchAllPropertiesOff();
+  // Asks before discarding set boxes; false when the user keeps them.
+  bool confirmDiscard();
+  void newSequence();
+
+  // Enable groups (mainwindow.cpp).
+  void setEditingEnabled(bool on);
+  void setActionsEnabled(bool on);
+  void setControlsEnabled(bool on);
+  void setConfigurationCommandsEnabled(bool on);
+
+  // Camera and run (mainwindowcamera.cpp).
+  void openCamera();
+  // Drops the camera, its sequencer and the trigger worker (joined) and
+  // shows "No camera opened".
+  void releaseCamera();
+  void replaceAutoTrigger(QSharedPointer<VexoAutoTriggerThread> worker);
+  void startAutoTrigger();
+  bool startSequencer();
+  void stopSequencer();
+  bool sequencerModeOn(bool whenUnknown);
+  void showMessage(const QString &text);
+  void showCriticalFromWindow(const QString &text);
+  // Takes every active mark off the set boxes (no camera call).
+  void clearActiveMarks();
+
+  // Files (mainwindowfiles.cpp).
+  void saveSequence(const QString &fileName);
+  void loadSequence(const QString &fileName);
+  void startConfigurationJob(bool save, const QString &fileName);
+  void finishConfigurationJob(QFutureWatcher<bool> &watcher, const QString &failureText);
+  void showProgressDialog(const QString &label);
+
+  Ui::MainWindow *ui;  // owned
+  QMap<quint64, QPair<QString, quint64>> m_features;
+  QList<quint64> m_selectedFeatures;
+  QSharedPointer<VexoCamera> m_camera;
+  QSharedPointer<Sequencer> m_sequencer;
+  QMap<quint64, QToggleButton *> m_propertyButtons;
+  QSharedPointer<VexoAutoTriggerThread> m_autoTrigger;
+  QPointer<ImageSizeDialog> m_imageSizeDialog;
+  QPointer<AcquisitionDialog> m_acquisitionDialog;
+  QPointer<QProgressDialog> m_progressDialog;
+  // The box that carries the active-set mark, if any.
+  QPointer<SequencerSet> m_markedSet;
+  VexoCameraDialog *m_cameraDialog = nullptr;  // child of the window
+  bool m_cameraRemoved = false;
+  QFutureWatcher<bool> m_saveWatcher;
+  QFutureWatcher<bool> m_loadWatcher;
+  double m_framerate = 5.0;
+  bool m_singleTriggerArmed = false;
+  // Set while a failed Live switch is being turned back, so that a second
+  // failure does not turn it back again (and again).
+  bool m_revertingLive = false;
+  // From the start of a configuration job until its finished slot ran.
+  bool m_configurationJobActive = false;
+};

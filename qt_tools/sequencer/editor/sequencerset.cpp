@@ -1,0 +1,133 @@
+// sequencerset.cpp - one set box: its editors' rows, its ring links, its
+// style by hover and focus, and the selection it reports.
+#include "sequencerset.h"
+
+#include <QFormLayout>
+#include <QLabel>
+
+#include "sequencer.h"
+#include "sequencerproperty.h"
+#include "sequencerseteventfilter.h"
+#include "styles.h"
+
+namespace {
+
+QString titleFor(unsigned number) {
+  return QStringLiteral("Set ") + QString::number(number);
+}
+
+}  // namespace
+
+SequencerSet::SequencerSet(QSharedPointer<Sequencer> sequencer, unsigned number, QWidget *parent)
+    : QGroupBox(titleFor(number), parent),
+      m_formLayout(new QFormLayout(this)),
+      m_sequencer(std::move(sequencer)),
+      m_number(number),
+      m_focusFilter(new SequencerSetEventFilter(this)) {
+  setLayout(m_formLayout);
+  adjustSize();
+  resize(200, height());
+  setObjectName(SequencerSetName);
+  setFocusPolicy(Qt::ClickFocus);
+  updateStyle(m_hovered, hasFocus());
+  installEventFilter(m_focusFilter);
+  connect(m_focusFilter, &SequencerSetEventFilter::focusIn, this, &SequencerSet::focusIn);
+  connect(m_focusFilter, &SequencerSetEventFilter::focusOut, this, &SequencerSet::focusOut);
+  connect(m_focusFilter, &SequencerSetEventFilter::mouseButtonRightClicked, this,
+          &SequencerSet::mouseButtonRightClicked);
+}
+
+SequencerSet::~SequencerSet() {
+  m_focusFilter->disconnect(this);
+}
+
+void SequencerSet::addProperty(SequencerProperty *property) {
+  if (!property) return;
+  if (property->featureId() == 255) {
+    m_pathProperty = property;
+  } else {
+    const int index = static_cast<int>(
+        qMin<quint32>(property->featureId(), static_cast<quint32>(m_properties.size())));
+    m_properties.insert(index, property);
+  }
+  for (const SequencerProperty::Row &row : property->rows()) {
+    m_formLayout->addRow(row.first, row.second);
+    row.first->show();
+    row.second->show();
+  }
+}
+
+void SequencerSet::removeProperty(unsigned featureId) {
+  SequencerProperty *found = nullptr;
+  for (SequencerProperty *property : m_properties) {
+    if (property->featureId() == featureId) {
+      found = property;
+      break;
+    }
+  }
+  if (!found) return;
+  m_properties.removeAll(found);
+  delete found;
+  adjustSize();
+  resize(200, height());
+}
+
+void SequencerSet::setNumber(unsigned number) {
+  m_number = number;
+  setTitle(titleFor(number));
+}
+
+void SequencerSet::setNext(SequencerSet *n) {
+  m_next = n;
+  if (n && n->m_previous != this) n->m_previous = this;
+}
+
+void SequencerSet::setPrevious(SequencerSet *p) {
+  m_previous = p;
+  if (p && p->m_next != this) p->m_next = this;
+}
+
+void SequencerSet::updateStyle(bool hovered, bool focused) {
+  setStyleSheet(SetBoxStyle + (focused ? SetTitleFocusedStyle : SetTitleNormalStyle) +
+                (hovered ? SetBorderHoverStyle : SetBorderNormalStyle));
+}
+
+void SequencerSet::mouseButtonRightClicked(QMouseEvent *) {}
+
+void SequencerSet::mouseButtonLeftClicked(QMouseEvent *) {}
+
+void SequencerSet::focusIn() {
+  // Each editor swallows its own camera failures, so selection proceeds.
+  for (SequencerProperty *property : m_properties) property->setCameraParameters();
+  emit selectedEvent(this);
+}
+
+void SequencerSet::focusOut() {
+  emit selectedEvent(nullptr);
+}
+
+void SequencerSet::keyDeletePressed() {
+  emit deleteEvent(this);
+}
+
+void SequencerSet::enterEvent(QEvent *) {
+  m_hovered = true;
+  updateStyle(true, hasFocus());
+}
+
+void SequencerSet::leaveEvent(QEvent *) {
+  m_hovered = false;
+  updateStyle(false, hasFocus());
+}
+
+void SequencerSet::paintEvent(QPaintEvent *event) {
+  bool focused = hasFocus();
+  for (int i = 0; !focused && i < m_properties.size(); ++i)
+    focused = m_properties.at(i)->editorHasFocus();
+  // Restyle only on a change, so that painting does not restyle (and so
+  // repaint) at every paint.
+  if (m_hovered != m_paintedHover || focused != m_paintedFocus) updateStyle(m_hovered, focused);
+  m_paintedFocus = focused;
+  m_paintedHover = m_hovered;
+  QGroupBox::paintEvent(event);
+}

@@ -1,0 +1,111 @@
+// sequencerscreenshot.cpp - starts the main window on the first built-in
+// simulated camera, builds a three-set sequence (exposure and gain on) whose
+// last set leads back to set 0, runs it, and once the middle box is marked
+// as the active set saves what the X server shows of the window as a PNG
+// file, for the README:
+//
+//   ninja vexo_sequencer_screenshot vexo_api_64
+//   xvfb-run -s "-screen 0 1280x660x24" bin/vexo_sequencer_screenshot <source>/docs/screenshots
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "mainwindow.h"
+#include "qtogglebutton.h"
+#include "sequencerfeatures.h"
+#include "sequencerproperty.h"
+#include "sequencerset.h"
+#include "sequencerworkspace.h"
+#include "sequencerworkspaceview.h"
+#include "styles.h"
+#include "vexo_api_loader.h"
+#include "vexocameradialog.h"
+
+namespace {
+
+void waitMs(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Picks the first camera of the dialog as soon as it shows.
+void acceptCameraDialog() {
+  QTimer::singleShot(50, [] {
+    auto *dialog = qobject_cast<VexoCameraDialog *>(QApplication::activeModalWidget());
+    if (!dialog) return acceptCameraDialog();
+    dialog->tableView()->selectRow(0);
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+  });
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <output directory>\n", argv[0]);
+    return 2;
+  }
+  QTemporaryDir state;
+  QTemporaryDir settings;
+  qputenv("VEXO_SIM_STATE", state.path().toLocal8Bit());
+  QCoreApplication::setOrganizationName(QStringLiteral("Norvane"));
+  QCoreApplication::setApplicationName(QStringLiteral("Vexo Sequencer"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  QApplication application(argc, argv);
+  std::string error;
+  if (!vexo::loadCameraLibrary(vexo::defaultCameraLibraryPath(), &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+
+  acceptCameraDialog();
+  MainWindow window;
+  window.resize(1240, 600);
+  window.move(20, 20);
+  window.show();
+  waitMs(300);
+  for (QToggleButton *button : window.findChildren<QToggleButton *>())
+    if (button->id() == SequencerFeatureId::Exposure || button->id() == SequencerFeatureId::Gain)
+      button->setChecked(true);
+  for (int i = 0; i < 3; ++i) window.findChild<QAction *>("action_addsequence")->trigger();
+  // A new set leads to the next number; the last one is pointed back to
+  // set 0 by hand, as the README's walk-through tells, to close the ring.
+  SequencerWorkspace *workspace =
+      window.findChild<SequencerWorkspaceView *>("gv_main")->workspace();
+  SequencerSet *last = workspace->sets().last();
+  // The path editor's lists sit in the box's form; the next-set list is the
+  // one that starts with "0" (the trigger-source list starts with "Off").
+  for (QComboBox *list : last->findChildren<QComboBox *>())
+    if (list->itemText(0) == QLatin1String("0")) list->setCurrentIndex(0);
+  window.findChild<QAction *>("action_run")->setChecked(true);
+  // Run for a while, then catch a moment with a marked box and a picture.
+  waitMs(2500);
+  // A moment when the middle box is the active one.
+  auto marked = [&] {
+    return workspace->sets().at(1)->styleSheet().contains(SetTitleFocusedStyle);
+  };
+  for (int i = 0; i < 200 && !marked(); ++i) waitMs(20);
+  const QRect frame = window.frameGeometry();
+  const QPixmap picture =
+      window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  window.findChild<QAction *>("action_run")->setChecked(false);
+  const QString path = QDir(QString::fromLocal8Bit(argv[1])).filePath("sequencer.png");
+  if (picture.isNull() || !picture.save(path, "PNG")) {
+    std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+    return 1;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return 0;
+}

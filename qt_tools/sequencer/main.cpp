@@ -1,0 +1,22 @@
+// main.cpp - VexoSequencer: the application identity under which the
+// settings are stored, the one main window and the event loop.
+#include <QApplication>
+#include <memory>
+
+#include "mainwindow.h"
+
+int main(int argc, char *argv[]) {
+  QCoreApplication::setOrganizationName(QStringLiteral("Norvane"));
+  QCoreApplication::setOrganizationDomain(QStringLiteral("norvane.example"));
+  QCoreApplication::setApplicationName(QStringLiteral("Vexo Sequencer"));
+  int result;
+  {
+    QApplication application(argc, argv);
+    // The window runs the camera choice before it is shown.
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    result = application.exec();
+    window.reset();  // the window goes before the application object
+  }
+  return result;
+}
