@@ -59,22 +59,22 @@ int main() {
       {"2048x2048 BayerRG8 -> mode 129 (RGB24)", 2048, 2048, kBayerRG8, VEXO_CM_RGB8_PACKED, 24},
       {"2048x2048 BayerGB8 -> mode 1 (BGR24)", 2048, 2048, kBayerGB8, VEXO_CM_BGR8_PACKED, 24},
   };
-  std::printf("%-42s %12s %10s %12s %10s %7s\n", "frame", "memcpy ns", "MB/s", "backend ns",
-              "MB/s", "ratio");
+  std::printf("%-42s %12s %10s %12s %10s %7s\n", "frame", "memcpy ns", "MB/s", "backend ns", "MB/s",
+              "ratio");
   double worst = 0;
   for (const Case &c : cases) {
-    const size_t srcBytes =
-        static_cast<size_t>(c.width) * c.height * formatBytesPerPixel(c.format);
+    const size_t srcBytes = static_cast<size_t>(c.width) * c.height * formatBytesPerPixel(c.format);
     const int32_t pitch = pitchOf(c.width, c.bits);
     const size_t dstBytes = static_cast<size_t>(pitch) * c.height;
     std::vector<uint8_t> src(srcBytes), dst(dstBytes), copy(dstBytes);
     for (size_t i = 0; i < srcBytes; ++i) src[i] = static_cast<uint8_t>(i * 7 + (i >> 11));
     std::vector<uint8_t> delivered(dstBytes, 1);
-    const double copyNs = medianNs([&] { std::memcpy(copy.data(), delivered.data(), dstBytes); }, 15, 10);
+    const double copyNs =
+        medianNs([&] { std::memcpy(copy.data(), delivered.data(), dstBytes); }, 15, 10);
     const double convertNs = medianNs(
         [&] {
-          convertFrame(src.data(), c.width, c.height, c.width * formatBytesPerPixel(c.format), c.format,
-                       dst.data(), c.width, c.height, pitch, c.mode);
+          convertFrame(src.data(), c.width, c.height, c.width * formatBytesPerPixel(c.format),
+                       c.format, dst.data(), c.width, c.height, pitch, c.mode);
         },
         15, 10);
     const double ratio = convertNs / copyNs;
@@ -82,8 +82,9 @@ int main() {
     std::printf("%-42s %12.0f %10.0f %12.0f %10.0f %7.2f\n", c.label, copyNs,
                 dstBytes / copyNs * 1e3, convertNs, dstBytes / convertNs * 1e3, ratio);
   }
-  std::printf("frames in the memory's own layout (Y8 from Mono8, raw Bayer, RGB24 from RGB8, "
-              "rows unpadded): written by the camera, no backend copy\n");
+  std::printf(
+      "frames in the memory's own layout (Y8 from Mono8, raw Bayer, RGB24 from RGB8, "
+      "rows unpadded): written by the camera, no backend copy\n");
   std::printf("worst ratio %.2f (goal: at most 2)\n", worst);
   return 0;
 }

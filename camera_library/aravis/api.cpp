@@ -104,15 +104,13 @@ int32_t cl_get_camera_list(VexoCameraList *list) {
 }
 
 int32_t cl_get_camera_info(VEXO_HCAM camera, VexoCameraInfo *info) {
-  return withCamera(camera, [&](Camera &c, auto &) {
-    return info ? c.cameraInfo(info) : VEXO_NULL_POINTER;
-  });
+  return withCamera(
+      camera, [&](Camera &c, auto &) { return info ? c.cameraInfo(info) : VEXO_NULL_POINTER; });
 }
 
 int32_t cl_get_sensor_info(VEXO_HCAM camera, VexoSensorInfo *info) {
-  return withCamera(camera, [&](Camera &c, auto &) {
-    return info ? c.sensorInfo(info) : VEXO_NULL_POINTER;
-  });
+  return withCamera(
+      camera, [&](Camera &c, auto &) { return info ? c.sensorInfo(info) : VEXO_NULL_POINTER; });
 }
 
 int32_t cl_get_driver_version(void) {
@@ -131,9 +129,9 @@ int32_t cl_device_config(VEXO_HCAM camera, uint32_t command, void *data, uint32_
 }
 
 int32_t cl_set_error_report(VEXO_HCAM camera, int32_t mode) {
-  if (mode != 0 && mode != 1) return camera != 0 && !Registry::instance().camera(camera)
-                                         ? VEXO_INVALID_HANDLE
-                                         : VEXO_INVALID_PARAMETER;
+  if (mode != 0 && mode != 1)
+    return camera != 0 && !Registry::instance().camera(camera) ? VEXO_INVALID_HANDLE
+                                                               : VEXO_INVALID_PARAMETER;
   if (camera == 0) {
     Registry::instance().setGlobalErrorReport(mode == 1);
     return VEXO_SUCCESS;
@@ -170,8 +168,8 @@ int32_t cl_free_image_mem(VEXO_HCAM camera, char *memory, int32_t id) {
 
 int32_t cl_inquire_image_mem(VEXO_HCAM camera, char *memory, int32_t id, int32_t *width,
                              int32_t *height, int32_t *bits, int32_t *pitch) {
-  return withCamera(camera,
-                    [&](Camera &c, auto &) { return c.inquire(memory, id, width, height, bits, pitch); });
+  return withCamera(
+      camera, [&](Camera &c, auto &) { return c.inquire(memory, id, width, height, bits, pitch); });
 }
 
 int32_t cl_get_image_mem(VEXO_HCAM camera, void **memory) {
@@ -181,9 +179,8 @@ int32_t cl_get_image_mem(VEXO_HCAM camera, void **memory) {
 }
 
 int32_t cl_get_image_mem_pitch(VEXO_HCAM camera, int32_t *pitch) {
-  return withCamera(camera, [&](Camera &c, auto &) {
-    return pitch ? c.activePitch(pitch) : VEXO_NULL_POINTER;
-  });
+  return withCamera(
+      camera, [&](Camera &c, auto &) { return pitch ? c.activePitch(pitch) : VEXO_NULL_POINTER; });
 }
 
 int32_t cl_add_buffer(VEXO_HCAM camera, char *memory, int32_t id) {
@@ -269,12 +266,13 @@ int32_t cl_get_color_depth(VEXO_HCAM camera, int32_t *bits, int32_t *mode) {
 }
 
 int32_t cl_image_format(VEXO_HCAM camera, uint32_t command, void *data, uint32_t size) {
-  return withCamera(camera,
-                    [&](Camera &c, auto &lock) { return c.imageFormat(lock, command, data, size); });
+  return withCamera(
+      camera, [&](Camera &c, auto &lock) { return c.imageFormat(lock, command, data, size); });
 }
 
 int32_t cl_aoi(VEXO_HCAM camera, uint32_t command, void *data, uint32_t size) {
-  return withCamera(camera, [&](Camera &c, auto &lock) { return c.aoi(lock, command, data, size); });
+  return withCamera(camera,
+                    [&](Camera &c, auto &lock) { return c.aoi(lock, command, data, size); });
 }
 
 int32_t cl_binning(VEXO_HCAM camera, int32_t mode) {
@@ -341,8 +339,8 @@ int32_t cl_sequencer(VEXO_HCAM camera, uint32_t command, void *data, uint32_t si
 }
 
 int32_t cl_parameter_set(VEXO_HCAM camera, uint32_t command, void *data, uint32_t size) {
-  return withCamera(camera,
-                    [&](Camera &c, auto &lock) { return c.parameterSet(lock, command, data, size); });
+  return withCamera(
+      camera, [&](Camera &c, auto &lock) { return c.parameterSet(lock, command, data, size); });
 }
 
 int32_t cl_init_event(VEXO_HCAM camera, VEXO_EVENT event, int32_t which) {
@@ -422,8 +420,8 @@ int32_t invoke(const char *name, VEXO_HCAM camera, Call call) {
   return result;
 }
 
-#define VEXO_ARV_WRAP(ordinal, ret, name, params, args) \
-  ret wrapped_##name params {                           \
+#define VEXO_ARV_WRAP(ordinal, ret, name, params, args)                  \
+  ret wrapped_##name params {                                            \
     return invoke(#name, cameraOf args, [&] { return ops::name args; }); \
   }
 VEXO_API_OPERATIONS(VEXO_ARV_WRAP)

@@ -80,9 +80,9 @@ struct FactorBit {
   int32_t horizontal, vertical;
 };
 constexpr FactorBit kFactorBits[] = {
-    {2, VEXO_FACTOR_H2X, VEXO_FACTOR_V2X}, {3, VEXO_FACTOR_H3X, VEXO_FACTOR_V3X},
-    {4, VEXO_FACTOR_H4X, VEXO_FACTOR_V4X}, {5, VEXO_FACTOR_H5X, VEXO_FACTOR_V5X},
-    {6, VEXO_FACTOR_H6X, VEXO_FACTOR_V6X}, {8, VEXO_FACTOR_H8X, VEXO_FACTOR_V8X},
+    {2, VEXO_FACTOR_H2X, VEXO_FACTOR_V2X},   {3, VEXO_FACTOR_H3X, VEXO_FACTOR_V3X},
+    {4, VEXO_FACTOR_H4X, VEXO_FACTOR_V4X},   {5, VEXO_FACTOR_H5X, VEXO_FACTOR_V5X},
+    {6, VEXO_FACTOR_H6X, VEXO_FACTOR_V6X},   {8, VEXO_FACTOR_H8X, VEXO_FACTOR_V8X},
     {16, VEXO_FACTOR_H16X, VEXO_FACTOR_V16X}};
 
 // The factor a word gives in one direction: 1 for none, 0 for several bits.
@@ -123,7 +123,10 @@ void copyText(char *dst, size_t room, const std::string &text) {
 // Construction
 
 Camera::Camera(VEXO_HCAM handle, const DeviceEntry &entry, ArvCamera *camera, VexoWindow *window)
-    : handle_(handle), entry_(entry), camera_(camera), device_(arv_camera_get_device(camera)),
+    : handle_(handle),
+      entry_(entry),
+      camera_(camera),
+      device_(arv_camera_get_device(camera)),
       window_(window) {
   std::lock_guard<std::mutex> guard(mutex_);
   initialize();
@@ -355,7 +358,8 @@ int32_t Camera::cameraInfo(VexoCameraInfo *info) {
   VexoCameraInfo out{};
   copyText(out.serial, sizeof(out.serial), entry_.serial);
   std::string text;
-  copyText(out.maker, sizeof(out.maker), getString("DeviceVendorName", &text) ? text : entry_.vendor);
+  copyText(out.maker, sizeof(out.maker),
+           getString("DeviceVendorName", &text) ? text : entry_.vendor);
   text.clear();
   if (!getString("DeviceFirmwareVersion", &text)) getString("DeviceVersion", &text);
   copyText(out.version, sizeof(out.version), text);
@@ -526,8 +530,8 @@ int32_t Camera::unlock(int32_t id, char *memory) {
   ready_.erase(std::remove(ready_.begin(), ready_.end(), id), ready_.end());
   if (direct_ && stream_ && !m->inStream) {
     m->inStream = true;
-    arv_stream_push_buffer(stream_, arv_buffer_new_full(m->size, m->address,
-                                                        GINT_TO_POINTER(m->id), nullptr));
+    arv_stream_push_buffer(
+        stream_, arv_buffer_new_full(m->size, m->address, GINT_TO_POINTER(m->id), nullptr));
   }
   return VEXO_SUCCESS;
 }
@@ -618,8 +622,8 @@ int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &) {
     for (ImageMemory *m : targets) {
       m->inStream = !m->locked;
       if (m->inStream)
-        arv_stream_push_buffer(stream_, arv_buffer_new_full(m->size, m->address,
-                                                            GINT_TO_POINTER(m->id), nullptr));
+        arv_stream_push_buffer(
+            stream_, arv_buffer_new_full(m->size, m->address, GINT_TO_POINTER(m->id), nullptr));
     }
   } else {
     for (int i = 0; i < kCopyBuffers; ++i)
@@ -670,9 +674,8 @@ void Camera::frameLoop() {
 
 void Camera::deliver(ArvBuffer *buffer) {
   const bool directBuffer = direct_;
-  ImageMemory *own = directBuffer
-                         ? memoryById(GPOINTER_TO_INT(arv_buffer_get_user_data(buffer)))
-                         : nullptr;
+  ImageMemory *own =
+      directBuffer ? memoryById(GPOINTER_TO_INT(arv_buffer_get_user_data(buffer))) : nullptr;
   auto giveBack = [&] {
     if (!stream_) {
       g_object_unref(buffer);
@@ -766,9 +769,8 @@ int32_t Camera::readSequencerSet(ArvBuffer *buffer) {
   if (!sequencerRunning_) return 0;
   if (chunkSet_ && chunkParser_ && arv_buffer_has_chunks(buffer)) {
     ErrorSlot error;
-    const gint64 set =
-        arv_chunk_parser_get_integer_value(chunkParser_, buffer, "ChunkSequencerSetActive",
-                                           error.out());
+    const gint64 set = arv_chunk_parser_get_integer_value(chunkParser_, buffer,
+                                                          "ChunkSequencerSetActive", error.out());
     if (!error) return static_cast<int32_t>(set);
   }
   int64_t set = 0;
@@ -832,9 +834,8 @@ int32_t Camera::captureFrame(std::unique_lock<std::mutex> &lock, int32_t wait) {
   getFloat("AcquisitionFrameRate", &fps);
   const int patienceMs =
       std::max(kCaptureWaitMs, static_cast<int>(3 * (us / 1000.0 + 1000.0 / std::max(fps, 0.01))));
-  const bool done = delivered_.wait_for(lock, std::chrono::milliseconds(patienceMs), [&] {
-    return deliveredCount_ != before || lost_.load();
-  });
+  const bool done = delivered_.wait_for(lock, std::chrono::milliseconds(patienceMs),
+                                        [&] { return deliveredCount_ != before || lost_.load(); });
   if (lost_) return VEXO_IO_REQUEST_FAILED;
   if (!done) {
     pendingCaptures_ = 0;
@@ -850,7 +851,8 @@ int32_t Camera::setTriggerMode(std::unique_lock<std::mutex> &lock, int32_t mode)
       mode != VEXO_TRIGGER_SOFTWARE)
     return VEXO_INVALID_PARAMETER;
   if (mode == triggerMode_) return VEXO_SUCCESS;
-  if (!has("TriggerMode")) return mode == VEXO_TRIGGER_OFF ? VEXO_SUCCESS : VEXO_NOT_SUPPORTED_BY_MODEL;
+  if (!has("TriggerMode"))
+    return mode == VEXO_TRIGGER_OFF ? VEXO_SUCCESS : VEXO_NOT_SUPPORTED_BY_MODEL;
   const char *source = mode == VEXO_TRIGGER_SOFTWARE ? "Software" : "Line0";
   if (mode != VEXO_TRIGGER_OFF && !hasEnumEntry("TriggerSource", source))
     return VEXO_NOT_SUPPORTED_BY_MODEL;
@@ -886,14 +888,17 @@ uint32_t Camera::pixelFormatFor(int32_t mode) {
   std::vector<uint32_t> preference;
   switch (mode) {
     case VEXO_CM_MONO8:
-      preference = {kMono8, kBayerRG8, kBayerGR8, kBayerGB8, kBayerBG8, kBgr8, kRgb8, kYuv422Uyvy, kYuv422Yuyv};
+      preference = {kMono8, kBayerRG8, kBayerGR8,   kBayerGB8,  kBayerBG8,
+                    kBgr8,  kRgb8,     kYuv422Uyvy, kYuv422Yuyv};
       break;
     case VEXO_CM_RGB8_PACKED:
-      preference = {kRgb8, kBgr8, kBayerRG8, kBayerGR8, kBayerGB8, kBayerBG8, kYuv422Uyvy, kYuv422Yuyv, kMono8};
+      preference = {kRgb8,     kBgr8,       kBayerRG8,   kBayerGR8, kBayerGB8,
+                    kBayerBG8, kYuv422Uyvy, kYuv422Yuyv, kMono8};
       break;
     case VEXO_CM_BGR8_PACKED:
     case VEXO_CM_RGBA8_PACKED:
-      preference = {kBgr8, kRgb8, kBayerRG8, kBayerGR8, kBayerGB8, kBayerBG8, kYuv422Uyvy, kYuv422Yuyv, kMono8};
+      preference = {kBgr8,     kRgb8,       kBayerRG8,   kBayerGR8, kBayerGB8,
+                    kBayerBG8, kYuv422Uyvy, kYuv422Yuyv, kMono8};
       break;
     case VEXO_CM_SENSOR_RAW8:
       preference = bayers;
@@ -1172,7 +1177,7 @@ const char *Camera::exposureFeature() {
 
 int32_t Camera::setFrameRate(double fps, double *applied) {
   if (!(fps > 0) || std::isinf(fps)) return VEXO_INVALID_PARAMETER;
-  const char *feature = has("AcquisitionFrameRate") ? "AcquisitionFrameRate"
+  const char *feature = has("AcquisitionFrameRate")      ? "AcquisitionFrameRate"
                         : has("AcquisitionFrameRateAbs") ? "AcquisitionFrameRateAbs"
                                                          : nullptr;
   if (!feature) return VEXO_NOT_SUPPORTED_BY_MODEL;
@@ -1312,7 +1317,7 @@ int32_t Camera::setGainPercent(const char *selector, int32_t percent) {
     double lo = 0, hi = 0;
     floatBounds("Gain", &lo, &hi);
     return setFloat("Gain", lo + (hi - lo) * percent / 100.0) ? VEXO_SUCCESS
-                                                               : VEXO_IO_REQUEST_FAILED;
+                                                              : VEXO_IO_REQUEST_FAILED;
   }
   int64_t lo = 0, hi = 0;
   intBounds("GainRaw", &lo, &hi);

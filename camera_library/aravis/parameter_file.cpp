@@ -19,7 +19,8 @@ namespace {
 // The keys a file may hold, by section.
 const std::map<std::string, std::vector<std::string>> kKeys = {
     {"camera", {"model", "sensor_id"}},
-    {"image", {"color_mode", "binning", "subsampling", "aoi_x", "aoi_y", "aoi_width", "aoi_height"}},
+    {"image",
+     {"color_mode", "binning", "subsampling", "aoi_x", "aoi_y", "aoi_width", "aoi_height"}},
     {"timing", {"pixel_clock", "frame_rate", "exposure_ms", "long_exposure", "trigger_mode"}},
     {"gain", {"master", "red", "green", "blue"}},
     {"flash", {"mode", "delay_us", "duration_us"}},
@@ -191,8 +192,9 @@ int32_t Camera::loadParameterFile(std::unique_lock<std::mutex> &lock, const std:
   int32_t wanted[4];
   for (int i = 0; i < 4; ++i) {
     std::string feature;
-    wanted[i] = gains[i] < 0 || !gainFeature(kSelectors[i], &feature) ? VEXO_GAIN_IGNORE
-                                                                       : static_cast<int32_t>(gains[i]);
+    wanted[i] = gains[i] < 0 || !gainFeature(kSelectors[i], &feature)
+                    ? VEXO_GAIN_IGNORE
+                    : static_cast<int32_t>(gains[i]);
   }
   bool isValue = false;
   gain(wanted[0], wanted[1], wanted[2], wanted[3], &isValue);

@@ -149,8 +149,7 @@ inline void pixelRgb(const uint8_t *row, int x, uint32_t format, int *r, int *g,
 }  // namespace
 
 bool isBayer8(uint32_t format) {
-  return format == kBayerGR8 || format == kBayerRG8 || format == kBayerGB8 ||
-         format == kBayerBG8;
+  return format == kBayerGR8 || format == kBayerRG8 || format == kBayerGB8 || format == kBayerBG8;
 }
 
 bool isKnownFormat(uint32_t format) {

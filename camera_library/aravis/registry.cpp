@@ -33,7 +33,8 @@ std::string lower(std::string text) {
 // Local address to talk to a camera from: loopback for a loopback camera,
 // otherwise any (the routing table chooses).
 GInetAddress *interfaceAddressFor(GInetAddress *device) {
-  if (g_inet_address_get_is_loopback(device)) return g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  if (g_inet_address_get_is_loopback(device))
+    return g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   return g_inet_address_new_any(G_SOCKET_FAMILY_IPV4);
 }
 
@@ -93,8 +94,9 @@ Reach reachFromEnvironment() {
       reach.addresses.push_back(word);
       g_object_unref(address);
     } else {
-      std::fprintf(stderr, "vexo_api (aravis): VEXO_ARAVIS_INTERFACES: '%s' is neither an "
-                           "interface (Fake, USB3Vision, GigEVision) nor an address; ignored\n",
+      std::fprintf(stderr,
+                   "vexo_api (aravis): VEXO_ARAVIS_INTERFACES: '%s' is neither an "
+                   "interface (Fake, USB3Vision, GigEVision) nor an address; ignored\n",
                    word.c_str());
     }
   }
@@ -171,7 +173,8 @@ Registry::Registry() : reach_(reachFromEnvironment()) {
       arv_disable_interface(id);
   }
   // Direct addresses get their device ids first, in the order given.
-  for (const std::string &address : reach_.addresses) entryFor("gv:" + address, true)->address = address;
+  for (const std::string &address : reach_.addresses)
+    entryFor("gv:" + address, true)->address = address;
 }
 
 Registry::~Registry() = default;
@@ -196,7 +199,8 @@ bool Registry::probeAddress(DeviceEntry *entry) {
   entry->model = deviceString(device, "DeviceModelName");
   entry->vendor = deviceString(device, "DeviceVendorName");
   // Another application holds the control channel when ours could not take it.
-  entry->inUseElsewhere = ARV_IS_GV_DEVICE(device) && !arv_gv_device_is_controller(ARV_GV_DEVICE(device));
+  entry->inUseElsewhere =
+      ARV_IS_GV_DEVICE(device) && !arv_gv_device_is_controller(ARV_GV_DEVICE(device));
   g_object_unref(device);
   return true;
 }

@@ -141,8 +141,8 @@ int32_t Camera::sequencer(std::unique_lock<std::mutex> &lock, uint32_t command, 
     case VEXO_SEQ_GET_FEATURE_VALUE:
     case VEXO_SEQ_GET_PATH_COUNT:
     case VEXO_SEQ_GET_TRIGGER_SOURCES:
-      if (!supported) return data || command == VEXO_SEQ_RESET ? VEXO_NOT_SUPPORTED_BY_MODEL
-                                                                : VEXO_NULL_POINTER;
+      if (!supported)
+        return data || command == VEXO_SEQ_RESET ? VEXO_NOT_SUPPORTED_BY_MODEL : VEXO_NULL_POINTER;
       break;
     default:
       return VEXO_NOT_SUPPORTED;
@@ -332,12 +332,14 @@ int32_t Camera::sequencer(std::unique_lock<std::mutex> &lock, uint32_t command, 
     }
     case VEXO_SEQ_GET_PATH_COUNT: {
       int64_t lo = 0, hi = 0;
-      return writeInt(data, size,
-                      intBounds("SequencerPathSelector", &lo, &hi) ? static_cast<int32_t>(hi + 1) : 1);
+      return writeInt(
+          data, size,
+          intBounds("SequencerPathSelector", &lo, &hi) ? static_cast<int32_t>(hi + 1) : 1);
     }
     case VEXO_SEQ_GET_TRIGGER_SOURCES: {
       int32_t mask = 0;
-      if (hasEnumEntry("SequencerTriggerSource", "FrameEnd")) mask |= VEXO_SEQ_TRIGGER_MASK_FRAME_END;
+      if (hasEnumEntry("SequencerTriggerSource", "FrameEnd"))
+        mask |= VEXO_SEQ_TRIGGER_MASK_FRAME_END;
       if (hasEnumEntry("SequencerTriggerSource", "FrameStart"))
         mask |= VEXO_SEQ_TRIGGER_MASK_FRAME_START;
       if (hasEnumEntry("SequencerTriggerSource", "ExposureEnd"))

@@ -45,7 +45,8 @@ std::vector<ContractCase> simulatorCases() {
       {"aoi_odd_position", rect(1, 0, 640, 480), range},
       {"aoi_too_small", rect(0, 0, 8, 8), range},
       {"stored_set_never_saved", [](VEXO_HCAM c) { return cl_parameter_set(c, 2, nullptr, 0); },
-       VEXO_PARAMETER_SET_NOT_PRESENT},  };
+       VEXO_PARAMETER_SET_NOT_PRESENT},
+  };
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltInColourCamera, SimulatorContract,

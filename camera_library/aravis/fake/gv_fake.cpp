@@ -32,7 +32,7 @@ constexpr uint32_t kSetNext = 0x8100;        // + 4 * set
 constexpr uint32_t kTriggerSource = 0x8200;  // + 4 * set
 constexpr uint32_t kSetSave = 0x8300;        // + 4 * set
 constexpr uint32_t kHarnessTrigger = 0x8400;
-constexpr uint32_t kSetLoad = 0x8500;  // + 4 * set
+constexpr uint32_t kSetLoad = 0x8500;    // + 4 * set
 constexpr uint32_t kSetValues = 0x9000;  // + 0x100 * set + the camera's register
 constexpr int kSets = 32;
 // Feature order of SequencerFeatureSelector and the register of each.
@@ -59,16 +59,17 @@ std::string sequencerFakeDescription(const std::string &fragmentPath) {
   std::string description = xml ? std::string(xml, size) : std::string();
   g_object_unref(stock);
   while (!description.empty() && description.back() == '\0') description.pop_back();
-  description = replaceOnce(description, "<pFeature>DeviceControl</pFeature>",
-                            "<pFeature>DeviceControl</pFeature>\n\t\t<pFeature>SequencerControl</pFeature>");
+  description =
+      replaceOnce(description, "<pFeature>DeviceControl</pFeature>",
+                  "<pFeature>DeviceControl</pFeature>\n\t\t<pFeature>SequencerControl</pFeature>");
   description = replaceOnce(description, "<pValue>TriggerSoftwareCommandRegister</pValue>",
                             "<pValue>SequencerTriggerSoftwareRegister</pValue>");
   description = replaceOnce(description, "</RegisterDescription>",
                             fragment.str() + "\n</RegisterDescription>");
   // The values a set holds address the selected set's copy in
   // configuration mode.
-  for (const char *reg : {"ExposureTimeAbsRegister", "GainRawRegister", "OffsetXRegister",
-                          "OffsetYRegister"}) {
+  for (const char *reg :
+       {"ExposureTimeAbsRegister", "GainRawRegister", "OffsetXRegister", "OffsetYRegister"}) {
     const size_t node = description.find(std::string("<IntReg Name=\"") + reg + "\"");
     const size_t address = node == std::string::npos ? node : description.find("</Address>", node);
     if (address == std::string::npos) return std::string();

@@ -65,8 +65,8 @@ TEST_F(Cameras, ListsTheCameraAtTheAddressAndDescribesIt) {
 // A second process takes the camera's control channel: this one sees it in
 // use and gets 120 until the other lets go.
 TEST_F(Cameras, CameraHeldByAnotherProcessIsBusy) {
-  const std::string command = std::string(VEXO_TEST_HOLDER) + " " + VEXO_TEST_ARAVIS_LIBRARY +
-                              " " + std::to_string(kFakeDevice);
+  const std::string command = std::string(VEXO_TEST_HOLDER) + " " + VEXO_TEST_ARAVIS_LIBRARY + " " +
+                              std::to_string(kFakeDevice);
   int toChild[2], fromChild[2];
   ASSERT_EQ(pipe(toChild), 0);
   ASSERT_EQ(pipe(fromChild), 0);
@@ -160,8 +160,9 @@ TEST_F(Cameras, ColourModesFollowThePixelFormatsTheCameraOffers) {
   // Each mode delivers a frame of its depth.
   VexoAoiRect rect{0, 0, 64, 48};
   ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
-  for (auto [mode, bits] : {std::pair{VEXO_CM_MONO8, 8}, std::pair{VEXO_CM_SENSOR_RAW8, 8},
-                            std::pair{VEXO_CM_BGR8_PACKED, 24}, std::pair{VEXO_CM_RGBA8_PACKED, 32}}) {
+  for (auto [mode, bits] :
+       {std::pair{VEXO_CM_MONO8, 8}, std::pair{VEXO_CM_SENSOR_RAW8, 8},
+        std::pair{VEXO_CM_BGR8_PACKED, 24}, std::pair{VEXO_CM_RGBA8_PACKED, 32}}) {
     ASSERT_EQ(cl_color_mode(camera, mode), VEXO_SUCCESS);
     Memory m = allocate(camera, 64, 48, bits);
     ASSERT_EQ(cl_set_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
@@ -276,10 +277,12 @@ TEST_F(ParameterFiles, SavedSettingsComeBackAndForeignFilesAreRefused) {
     const char *file;
     int32_t expected;
   };
-  for (Case c : {Case{"foreign.ini", VEXO_INVALID_CAMERA_TYPE}, Case{"unknown.ini", VEXO_INVALID_PARAMETER},
-                 Case{"missing.ini", VEXO_FILE_READ_OPEN_ERROR}}) {
+  for (Case c :
+       {Case{"foreign.ini", VEXO_INVALID_CAMERA_TYPE}, Case{"unknown.ini", VEXO_INVALID_PARAMETER},
+        Case{"missing.ini", VEXO_FILE_READ_OPEN_ERROR}}) {
     std::u16string p = utf16(path(c.file));
-    EXPECT_EQ(cl_parameter_set(camera, VEXO_PARAMETER_LOAD_FILE, p.data(), 0), c.expected) << c.file;
+    EXPECT_EQ(cl_parameter_set(camera, VEXO_PARAMETER_LOAD_FILE, p.data(), 0), c.expected)
+        << c.file;
   }
   // The fake keeps no user set.
   EXPECT_EQ(cl_parameter_set(camera, VEXO_PARAMETER_SAVE_FILE, nullptr, 0),

@@ -46,10 +46,10 @@ TEST_P(BayerLayouts, EveryPixelOfACellGetsItsColourInEachByteOrder) {
       const int position = (y % 2) * 2 + (x % 2);
       int firstGreen = 0;
       while (firstGreen == c.red || firstGreen == c.blue) ++firstGreen;
-      mosaic[y * w + x] = position == c.red          ? 200
-                          : position == c.blue       ? 20
-                          : position == firstGreen   ? 100
-                                                     : 60;
+      mosaic[y * w + x] = position == c.red        ? 200
+                          : position == c.blue     ? 20
+                          : position == firstGreen ? 100
+                                                   : 60;
     }
   struct Order {
     int32_t mode, size, r, g, b;
@@ -71,7 +71,8 @@ TEST_P(BayerLayouts, EveryPixelOfACellGetsItsColourInEachByteOrder) {
   }
   Destination grey(static_cast<size_t>(w) * h);
   convertFrame(mosaic.data(), w, h, w, c.format, grey.data(), w, h, w, VEXO_CM_MONO8);
-  for (int i = 0; i < w * h; ++i) EXPECT_NEAR(grey.bytes[i], (77 * 200 + 150 * 80 + 29 * 20) / 256, 1);
+  for (int i = 0; i < w * h; ++i)
+    EXPECT_NEAR(grey.bytes[i], (77 * 200 + 150 * 80 + 29 * 20) / 256, 1);
   // Raw mode keeps the mosaic as it is.
   Destination raw(static_cast<size_t>(w) * h);
   convertFrame(mosaic.data(), w, h, w, c.format, raw.data(), w, h, w, VEXO_CM_SENSOR_RAW8);
@@ -107,7 +108,8 @@ TEST(PixelConversion, ColourFormatsSwapAndGreyRepeats) {
   convertFrame(rgb, 2, 1, 6, kRgb8, out, 2, 1, 8, VEXO_CM_BGR8_PACKED);
   EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{30, 20, 10, 60, 50, 40}));
   convertFrame(rgb, 2, 1, 6, kBgr8, out, 2, 1, 8, VEXO_CM_RGBA8_PACKED);
-  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{10, 20, 30, 0, 40, 50, 60, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8),
+            (std::vector<uint8_t>{10, 20, 30, 0, 40, 50, 60, 0}));
   const uint8_t mono[] = {7, 9};
   convertFrame(mono, 2, 1, 2, kMono8, out, 2, 1, 8, VEXO_CM_RGB8_PACKED);
   EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{7, 7, 7, 9, 9, 9}));
@@ -122,7 +124,8 @@ TEST(PixelConversion, PaddedRowsAreCopiedRowByRow) {
   uint8_t out[8];
   std::fill(std::begin(out), std::end(out), 0xAB);
   convertFrame(frame, 3, 2, 3, kMono8, out, 3, 2, 4, VEXO_CM_MONO8);
-  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{1, 2, 3, 0xAB, 4, 5, 6, 0xAB}));
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8),
+            (std::vector<uint8_t>{1, 2, 3, 0xAB, 4, 5, 6, 0xAB}));
 }
 
 TEST(PixelConversion, WhatEachFormatCanBecome) {
@@ -131,19 +134,18 @@ TEST(PixelConversion, WhatEachFormatCanBecome) {
     int32_t mode;
     bool convert, passThrough;
   };
-  for (const Case &c : {Case{kMono8, VEXO_CM_MONO8, true, true},
-                        Case{kMono8, VEXO_CM_BGR8_PACKED, true, false},
-                        Case{kMono8, VEXO_CM_SENSOR_RAW8, false, false},
-                        Case{kBayerRG8, VEXO_CM_SENSOR_RAW8, true, true},
-                        Case{kBayerRG8, VEXO_CM_RGB8_PACKED, true, false},
-                        Case{kRgb8, VEXO_CM_RGB8_PACKED, true, true},
-                        Case{kBgr8, VEXO_CM_BGR8_PACKED, true, true},
-                        Case{kRgb8, VEXO_CM_UYVY_PACKED, false, false},
-                        Case{kYuv422Uyvy, VEXO_CM_UYVY_PACKED, true, true},
-                        Case{kYuv422Yuyv, VEXO_CM_UYVY_PACKED, true, false},
-                        Case{kMono16, VEXO_CM_MONO16, true, true},
-                        Case{kMono8, VEXO_CM_BGR565_PACKED, false, false},
-                        Case{0x12345678u, VEXO_CM_MONO8, false, false}}) {
+  for (const Case &c :
+       {Case{kMono8, VEXO_CM_MONO8, true, true}, Case{kMono8, VEXO_CM_BGR8_PACKED, true, false},
+        Case{kMono8, VEXO_CM_SENSOR_RAW8, false, false},
+        Case{kBayerRG8, VEXO_CM_SENSOR_RAW8, true, true},
+        Case{kBayerRG8, VEXO_CM_RGB8_PACKED, true, false},
+        Case{kRgb8, VEXO_CM_RGB8_PACKED, true, true}, Case{kBgr8, VEXO_CM_BGR8_PACKED, true, true},
+        Case{kRgb8, VEXO_CM_UYVY_PACKED, false, false},
+        Case{kYuv422Uyvy, VEXO_CM_UYVY_PACKED, true, true},
+        Case{kYuv422Yuyv, VEXO_CM_UYVY_PACKED, true, false},
+        Case{kMono16, VEXO_CM_MONO16, true, true},
+        Case{kMono8, VEXO_CM_BGR565_PACKED, false, false},
+        Case{0x12345678u, VEXO_CM_MONO8, false, false}}) {
     SCOPED_TRACE(testing::Message() << std::hex << c.format << " to " << std::dec << c.mode);
     EXPECT_EQ(canConvert(c.format, c.mode), c.convert);
     EXPECT_EQ(isPassThrough(c.format, c.mode), c.passThrough);
@@ -156,11 +158,11 @@ TEST(PixelConversion, DrawingConvertsEachModeToBlueGreenRedUnused) {
     std::vector<uint8_t> pixel;
     uint8_t b, g, r;
   };
-  for (const Case &c : {Case{VEXO_CM_BGR8_PACKED, {1, 2, 3}, 1, 2, 3},
-                        Case{VEXO_CM_RGB8_PACKED, {1, 2, 3}, 3, 2, 1},
-                        Case{VEXO_CM_RGBA8_PACKED, {1, 2, 3, 9}, 1, 2, 3},
-                        Case{VEXO_CM_MONO8, {77}, 77, 77, 77},
-                        Case{VEXO_CM_MONO16, {0, 88}, 88, 88, 88}}) {
+  for (const Case &c :
+       {Case{VEXO_CM_BGR8_PACKED, {1, 2, 3}, 1, 2, 3},
+        Case{VEXO_CM_RGB8_PACKED, {1, 2, 3}, 3, 2, 1},
+        Case{VEXO_CM_RGBA8_PACKED, {1, 2, 3, 9}, 1, 2, 3}, Case{VEXO_CM_MONO8, {77}, 77, 77, 77},
+        Case{VEXO_CM_MONO16, {0, 88}, 88, 88, 88}}) {
     uint8_t out[4] = {9, 9, 9, 9};
     toBgrx(c.pixel.data(), 1, 1, static_cast<int>(c.pixel.size()), c.mode, out);
     EXPECT_EQ(out[0], c.b) << c.mode;

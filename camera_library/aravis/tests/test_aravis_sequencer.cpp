@@ -30,7 +30,8 @@ class Sequencer : public AravisTest {
     return value;
   }
   void enable(VEXO_HCAM camera, uint64_t feature) {
-    ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SELECT_FEATURE, &feature, sizeof(feature)), VEXO_SUCCESS);
+    ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SELECT_FEATURE, &feature, sizeof(feature)),
+              VEXO_SUCCESS);
     ASSERT_EQ(command(camera, VEXO_SEQ_ENABLE_FEATURE, 1), VEXO_SUCCESS);
   }
 
@@ -141,7 +142,8 @@ TEST_F(Sequencer, SequenceFilesRoundTripAndForeignFilesAreRefused) {
   EXPECT_EQ(path.next_set, 0);
   EXPECT_EQ(path.trigger_source, VEXO_SEQ_TRIGGER_SOURCE_FRAME_END);
   uint64_t exposure = VEXO_SEQ_FEATURE_EXPOSURE;
-  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SELECT_FEATURE, &exposure, sizeof(exposure)), VEXO_SUCCESS);
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SELECT_FEATURE, &exposure, sizeof(exposure)),
+            VEXO_SUCCESS);
   EXPECT_EQ(query(camera, VEXO_SEQ_GET_FEATURE_ENABLED), 1);
   double ms = 0;
   ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_GET_FEATURE_VALUE, &ms, sizeof(ms)), VEXO_SUCCESS);
@@ -160,7 +162,8 @@ TEST_F(Sequencer, SequenceFilesRoundTripAndForeignFilesAreRefused) {
     const char *file;
     int32_t expected;
   };
-  for (Case c : {Case{"foreign.xml", VEXO_INVALID_CAMERA_TYPE}, Case{"damaged.xml", VEXO_FILE_READ_OPEN_ERROR},
+  for (Case c : {Case{"foreign.xml", VEXO_INVALID_CAMERA_TYPE},
+                 Case{"damaged.xml", VEXO_FILE_READ_OPEN_ERROR},
                  Case{"range.xml", VEXO_INVALID_PARAMETER}}) {
     std::u16string p = utf16(directory + "/" + c.file);
     EXPECT_EQ(cl_sequencer(camera, VEXO_SEQ_LOAD_FILE, p.data(), 0), c.expected) << c.file;

@@ -22,7 +22,9 @@ class AravisImplementation : public Implementation {
     const char *camera = std::getenv("VEXO_CONTRACT_CAMERA");
     inProcess_ = camera && std::strcmp(camera, "fake") == 0;
   }
-  const char *name() const override { return inProcess_ ? "aravis (in-process fake)" : "aravis (GigE Vision fake)"; }
+  const char *name() const override {
+    return inProcess_ ? "aravis (in-process fake)" : "aravis (GigE Vision fake)";
+  }
   std::string libraryPath() const override { return VEXO_TEST_ARAVIS_LIBRARY; }
   void setUpProcess() override {
     setenv("VEXO_ARAVIS_INTERFACES", inProcess_ ? "Fake" : vexo_arv_fake::kLoopbackAddress, 1);

@@ -140,9 +140,10 @@ TEST_F(ContractCapture, ImageInformationDescribesTheSettings) {
   VexoSensorInfo sensor{};
   ASSERT_EQ(cl_get_sensor_info(camera, &sensor), VEXO_SUCCESS);
   const bool colourGains = sensor.blue_gain != 0;
-  ASSERT_EQ(cl_hardware_gain(camera, 20, colourGains ? 30 : VEXO_GAIN_IGNORE,
-                             colourGains ? 40 : VEXO_GAIN_IGNORE, colourGains ? 50 : VEXO_GAIN_IGNORE),
-            VEXO_SUCCESS);
+  ASSERT_EQ(
+      cl_hardware_gain(camera, 20, colourGains ? 30 : VEXO_GAIN_IGNORE,
+                       colourGains ? 40 : VEXO_GAIN_IGNORE, colourGains ? 50 : VEXO_GAIN_IGNORE),
+      VEXO_SUCCESS);
   VexoPoint offset{100, 60};
   ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_POS, &offset, sizeof(offset)), VEXO_SUCCESS);
   double exposure = 5.0;

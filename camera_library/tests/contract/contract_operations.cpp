@@ -435,7 +435,8 @@ TEST_F(ContractTest, AoiBeyondItsMaximumIsRefused) {
     EXPECT_EQ(after.width, before.width);
     EXPECT_EQ(after.x, before.x);
   }
-  VexoAoiRect half{0, 0, maximum.x / 2 - (maximum.x / 2) % (2 * increment.x), maximum.y / 2 - (maximum.y / 2) % 4};
+  VexoAoiRect half{0, 0, maximum.x / 2 - (maximum.x / 2) % (2 * increment.x),
+                   maximum.y / 2 - (maximum.y / 2) % 4};
   ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &half, sizeof(half)), VEXO_SUCCESS);
   VexoPoint size{};
   ASSERT_EQ(cl_aoi(camera, VEXO_AOI_GET_SIZE, &size, sizeof(size)), VEXO_SUCCESS);
