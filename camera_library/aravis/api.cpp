@@ -53,12 +53,13 @@ template <typename F>
 int32_t withSinks(VEXO_HCAM handle, int32_t which, F f) {
   if (handle == 0) {
     if (!globalEvent(which)) return VEXO_INVALID_PARAMETER;
-    Registry &registry = Registry::instance();
-    std::lock_guard<std::mutex> guard(registry.eventMutex());
-    return f(registry.globalEvents());
+    EventSinks &sinks = Registry::instance().globalEvents();
+    std::lock_guard<std::mutex> guard(sinks.mutex);
+    return f(sinks);
   }
   return withCamera(handle, [&](Camera &c, std::unique_lock<std::mutex> &) {
     if (!cameraEvent(which)) return static_cast<int32_t>(VEXO_INVALID_PARAMETER);
+    std::lock_guard<std::mutex> guard(c.events().mutex);
     return f(c.events());
   });
 }
@@ -384,6 +385,7 @@ int32_t cl_enable_message(VEXO_HCAM camera, int32_t which, VexoWindow *window) {
         which != VEXO_MESSAGE_DEVICE_RECONNECTED && which != VEXO_MESSAGE_DEVICE_REMOVED)
       return VEXO_INVALID_PARAMETER;
     if (window && !window->post) return VEXO_NULL_POINTER;
+    std::lock_guard<std::mutex> guard(c.events().mutex);
     if (window)
       c.events().windows[which] = window;
     else

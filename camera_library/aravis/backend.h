@@ -92,6 +92,7 @@ class Camera;
 
 // Event objects and windows of one camera (or of handle 0).
 struct EventSinks {
+  std::mutex mutex;            // guards the members below; signal() and post() take it
   std::map<int32_t, int> fds;  // event -> eventfd
   std::set<int32_t> enabled;
   std::map<int32_t, VexoWindow *> windows;  // message -> window
@@ -207,7 +208,7 @@ class Camera {
   // Runs f with acquisition stopped and restarts it afterwards if it ran.
   int32_t withAcquisitionPaused(std::unique_lock<std::mutex> &lock,
                                 const std::function<int32_t()> &f);
-  void frameLoop();
+  void frameLoop(ArvStream *stream, std::shared_ptr<std::atomic<bool>> stop);
   void deliver(ArvBuffer *buffer);
   ImageMemory *nextTarget();
   ImageMemory *memoryById(int32_t id);
@@ -270,7 +271,7 @@ class Camera {
   bool direct_ = false;
   ArvStream *stream_ = nullptr;
   std::thread frameThread_;
-  std::atomic<bool> stopFrames_{false};
+  std::shared_ptr<std::atomic<bool>> stopFrames_;  // of the running frame thread
   int32_t triggerMode_ = VEXO_TRIGGER_OFF;
   uint64_t frameCounter_ = 0;
 
@@ -309,7 +310,6 @@ class Registry {
   std::shared_ptr<Camera> camera(VEXO_HCAM handle);
 
   EventSinks &globalEvents() { return global_; }
-  std::mutex &eventMutex() { return eventMutex_; }
   bool errorReport(VEXO_HCAM handle);
   void setGlobalErrorReport(bool on);
   void ensureWatcher();
@@ -323,14 +323,15 @@ class Registry {
   bool probeAddress(DeviceEntry *entry);
   ArvCamera *connect(const DeviceEntry &entry, int32_t *result);
   void watch();
+  std::vector<std::shared_ptr<Camera>> openCameras();
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // the device list
   Reach reach_;
   std::vector<std::string> order_;  // keys in order of first sight
   std::map<std::string, DeviceEntry> entries_;
   uint32_t nextUsbId_ = 1, nextEthId_ = 1001;
+  std::mutex camerasMutex_;  // the handle table; taken after mutex_, never before
   std::map<VEXO_HCAM, std::shared_ptr<Camera>> cameras_;
-  std::mutex eventMutex_;
   EventSinks global_;
   bool globalErrorReport_ = false;
   bool watcherStarted_ = false;

@@ -218,14 +218,13 @@ void Camera::reconnect(ArvCamera *camera) {
   events_.post(VEXO_MESSAGE_DEVICE_RECONNECTED);
 }
 
+// Runs on Aravis's heartbeat thread or the watcher: it takes no camera lock,
+// since closing the camera waits for the heartbeat thread while holding it.
 void Camera::markLost() {
   if (lost_.exchange(true)) return;
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    events_.signal(VEXO_EVENT_REMOVE);
-    events_.post(VEXO_MESSAGE_DEVICE_REMOVED);
-    delivered_.notify_all();
-  }
+  events_.signal(VEXO_EVENT_REMOVE);
+  events_.post(VEXO_MESSAGE_DEVICE_REMOVED);
+  delivered_.notify_all();
   Registry::instance().cameraLost(entry_.deviceId);
 }
 
@@ -629,8 +628,9 @@ int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &) {
     for (int i = 0; i < kCopyBuffers; ++i)
       arv_stream_push_buffer(stream_, arv_buffer_new(payload, nullptr));
   }
-  stopFrames_ = false;
-  frameThread_ = std::thread([this] { frameLoop(); });
+  stopFrames_ = std::make_shared<std::atomic<bool>>(false);
+  frameThread_ =
+      std::thread([this, stream = stream_, stop = stopFrames_] { frameLoop(stream, stop); });
   ErrorSlot startError;
   arv_camera_start_acquisition(camera_, startError.out());
   acquiring_ = true;
@@ -643,14 +643,18 @@ void Camera::stopAcquisition(std::unique_lock<std::mutex> &lock) {
   ErrorSlot error;
   if (camera_ && !cameraStopped_) arv_camera_stop_acquisition(camera_, error.out());
   cameraStopped_ = false;
-  stopFrames_ = true;
-  lock.unlock();
-  if (frameThread_.joinable()) frameThread_.join();
-  lock.lock();
-  if (stream_) g_object_unref(stream_);
+  // This run's thread and stream leave the camera at once, so that a start
+  // while the thread winds down gets its own.
+  std::thread thread = std::move(frameThread_);
+  ArvStream *stream = stream_;
   stream_ = nullptr;
+  if (stopFrames_) *stopFrames_ = true;
   for (auto &[id, m] : memories_) m->inStream = false;
   direct_ = false;
+  lock.unlock();
+  if (thread.joinable()) thread.join();
+  if (stream) g_object_unref(stream);
+  lock.lock();
 }
 
 int32_t Camera::withAcquisitionPaused(std::unique_lock<std::mutex> &lock,
@@ -662,13 +666,15 @@ int32_t Camera::withAcquisitionPaused(std::unique_lock<std::mutex> &lock,
   return result;
 }
 
-void Camera::frameLoop() {
-  while (!stopFrames_) {
-    ArvStream *stream = stream_;
+void Camera::frameLoop(ArvStream *stream, std::shared_ptr<std::atomic<bool>> stop) {
+  while (!*stop) {
     ArvBuffer *buffer = arv_stream_timeout_pop_buffer(stream, 50000);
     if (!buffer) continue;
     std::lock_guard<std::mutex> guard(mutex_);
-    deliver(buffer);
+    if (stream == stream_)
+      deliver(buffer);
+    else
+      g_object_unref(buffer);  // the run was stopped meanwhile
   }
 }
 

@@ -104,6 +104,7 @@ Reach reachFromEnvironment() {
 }
 
 void EventSinks::signal(int32_t event) {
+  std::lock_guard<std::mutex> guard(mutex);
   auto it = fds.find(event);
   if (it == fds.end() || !enabled.count(event)) return;
   const uint64_t one = 1;
@@ -112,6 +113,7 @@ void EventSinks::signal(int32_t event) {
 }
 
 void EventSinks::post(int32_t message) {
+  std::lock_guard<std::mutex> guard(mutex);
   auto it = windows.find(message);
   if (it == windows.end() || !it->second || !it->second->post) return;
   it->second->post(it->second->context, VEXO_WM_CAMERA_MESSAGE, static_cast<uintptr_t>(message), 0);
@@ -179,6 +181,14 @@ Registry::Registry() : reach_(reachFromEnvironment()) {
 
 Registry::~Registry() = default;
 
+std::vector<std::shared_ptr<Camera>> Registry::openCameras() {
+  std::lock_guard<std::mutex> guard(camerasMutex_);
+  std::vector<std::shared_ptr<Camera>> open;
+  for (auto &[h, camera] : cameras_)
+    if (camera) open.push_back(camera);
+  return open;
+}
+
 DeviceEntry *Registry::entryFor(const std::string &key, bool ethernet) {
   auto it = entries_.find(key);
   if (it != entries_.end()) return &it->second;
@@ -232,7 +242,7 @@ void Registry::refreshLocked() {
     const bool before = entry.present;
     if (!entry.address.empty()) {
       bool openHere = false;
-      for (auto &[handle, camera] : cameras_)
+      for (auto &camera : openCameras())
         if (camera->entry().address == entry.address && !camera->lost()) openHere = true;
       entry.present = openHere || probeAddress(&entry);
       if (openHere) entry.inUseElsewhere = false;
@@ -243,11 +253,8 @@ void Registry::refreshLocked() {
     if (entry.listed && entry.present != before) (entry.present ? arrived : removed) = true;
     entry.listed = true;
   }
-  if (arrived || removed) {
-    std::lock_guard<std::mutex> guard(eventMutex_);
-    if (removed) global_.signal(VEXO_EVENT_REMOVAL);
-    if (arrived) global_.signal(VEXO_EVENT_NEW_DEVICE);
-  }
+  if (removed) global_.signal(VEXO_EVENT_REMOVAL);
+  if (arrived) global_.signal(VEXO_EVENT_NEW_DEVICE);
 }
 
 std::vector<DeviceEntry> Registry::devices() {
@@ -258,7 +265,7 @@ std::vector<DeviceEntry> Registry::devices() {
     const DeviceEntry &e = entries_[key];
     if (!e.present) continue;
     DeviceEntry copy = e;
-    for (auto &[handle, camera] : cameras_)
+    for (auto &camera : openCameras())
       if (camera->entry().deviceId == e.deviceId) copy.inUseElsewhere = true;
     list.push_back(copy);
   }
@@ -313,7 +320,7 @@ int32_t Registry::open(VEXO_HCAM *handle, VexoWindow *window) {
   std::vector<DeviceEntry> list = devices();
   std::lock_guard<std::mutex> guard(mutex_);
   auto openHere = [this](uint32_t deviceId) {
-    for (auto &[h, camera] : cameras_)
+    for (auto &camera : openCameras())
       if (camera->entry().deviceId == deviceId) return true;
     return false;
   };
@@ -346,16 +353,23 @@ int32_t Registry::open(VEXO_HCAM *handle, VexoWindow *window) {
     ArvCamera *arvCamera = connect(entry, &result);
     if (!arvCamera) continue;
     VEXO_HCAM h = 1;
-    while (cameras_.count(h)) ++h;
-    if (h > 254) {
-      g_object_unref(arvCamera);
-      return VEXO_ALL_DEVICES_BUSY;
+    {
+      std::lock_guard<std::mutex> tableGuard(camerasMutex_);
+      while (cameras_.count(h)) ++h;
+      if (h > 254) {
+        g_object_unref(arvCamera);
+        return VEXO_ALL_DEVICES_BUSY;
+      }
+      cameras_[h] = nullptr;  // reserved while the camera is set up
     }
     auto camera = std::make_shared<Camera>(h, entry, arvCamera, window);
     camera->setErrorReport(globalErrorReport_);
     g_signal_connect(arv_camera_get_device(arvCamera), "control-lost", G_CALLBACK(controlLost),
                      camera.get());
-    cameras_[h] = camera;
+    {
+      std::lock_guard<std::mutex> tableGuard(camerasMutex_);
+      cameras_[h] = camera;
+    }
     *handle = h;
     return VEXO_SUCCESS;
   }
@@ -365,9 +379,9 @@ int32_t Registry::open(VEXO_HCAM *handle, VexoWindow *window) {
 int32_t Registry::close(VEXO_HCAM handle) {
   std::shared_ptr<Camera> camera;
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::lock_guard<std::mutex> guard(camerasMutex_);
     auto it = cameras_.find(handle);
-    if (it == cameras_.end()) return VEXO_INVALID_HANDLE;
+    if (it == cameras_.end() || !it->second) return VEXO_INVALID_HANDLE;
     camera = it->second;
     cameras_.erase(it);
   }
@@ -377,7 +391,7 @@ int32_t Registry::close(VEXO_HCAM handle) {
 }
 
 std::shared_ptr<Camera> Registry::camera(VEXO_HCAM handle) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  std::lock_guard<std::mutex> guard(camerasMutex_);
   auto it = cameras_.find(handle);
   return it == cameras_.end() ? nullptr : it->second;
 }
@@ -389,9 +403,10 @@ bool Registry::errorReport(VEXO_HCAM handle) {
 }
 
 void Registry::setGlobalErrorReport(bool on) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  std::lock_guard<std::mutex> guard(camerasMutex_);
   globalErrorReport_ = on;
-  for (auto &[h, camera] : cameras_) camera->setErrorReport(on);
+  for (auto &[h, camera] : cameras_)
+    if (camera) camera->setErrorReport(on);
 }
 
 void Registry::ensureWatcher() {
@@ -412,12 +427,7 @@ void Registry::watch() {
     }
     std::set<uint32_t> now;
     for (const DeviceEntry &e : devices()) now.insert(e.deviceId);
-    std::vector<std::shared_ptr<Camera>> open;
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      for (auto &[h, camera] : cameras_) open.push_back(camera);
-    }
-    for (auto &camera : open) {
+    for (auto &camera : openCameras()) {
       const bool present = now.count(camera->entry().deviceId) > 0;
       if (!present) {
         camera->markLost();
@@ -446,9 +456,7 @@ void Registry::cameraLost(uint32_t deviceId) {
         entry.present = false;
       }
   }
-  if (!wasPresent) return;
-  std::lock_guard<std::mutex> guard(eventMutex_);
-  global_.signal(VEXO_EVENT_REMOVAL);
+  if (wasPresent) global_.signal(VEXO_EVENT_REMOVAL);
 }
 
 }  // namespace vexo_arv
