@@ -59,51 +59,109 @@ bool rgbOrder(int32_t mode, RgbOrder *order) {
   }
 }
 
-// Demosaics rows [y0, y1) (y0 even) into an RGB mode.
+// The bytes of two equal pixels of an RGB mode, in one 64-bit word (little
+// endian): stored whole, its bytes past the pair are overwritten by the next
+// pair or lie in the row's remaining room.
+template <int R, int G, int B, int Size>
+inline uint64_t pixelPair(uint32_t r, uint32_t g, uint32_t b) {
+  const uint64_t one = static_cast<uint64_t>(r) << (8 * R) | static_cast<uint64_t>(g) << (8 * G) |
+                       static_cast<uint64_t>(b) << (8 * B);
+  return one | one << (8 * Size);
+}
+
+// Demosaics per 2 x 2 cell into an RGB mode with bytes R, G, B of Size.
+template <int R, int G, int B, int Size>
 void bayerToRgb(const uint8_t *src, int width, int height, int srcStride, uint32_t format,
-                uint8_t *dst, int outWidth, int outHeight, int dstPitch, RgbOrder order) {
+                uint8_t *dst, int outWidth, int outHeight, int dstPitch) {
   const BayerLayout l = bayerLayout(format);
   const int greenColumnOnRedRow = 1 - l.redColumn;
   const int greenColumnOnBlueRow = 1 - l.blueColumn;
+  const int cells = outWidth / 2;
+  // The last cell of a row is stored exactly; the others may spill 2 (24-bit)
+  // bytes into the next cell, which writes them again.
+  const int wholeCells = Size == 4 ? cells : cells - 1;
   for (int y = 0; y < outHeight; y += 2) {
     // A last odd row reuses the row above it as its cell partner.
     const int row0 = std::min(y, height - 1) & ~1;
     const int row1 = std::min(row0 + 1, height - 1);
     const uint8_t *top = src + static_cast<size_t>(row0) * srcStride;
     const uint8_t *bottom = src + static_cast<size_t>(row1) * srcStride;
-    const uint8_t *redRow = l.redRow == 0 ? top : bottom;
-    const uint8_t *blueRow = l.blueRow == 0 ? top : bottom;
+    const uint8_t *redRow = (l.redRow == 0 ? top : bottom) + l.redColumn;
+    const uint8_t *blueRow = (l.blueRow == 0 ? top : bottom) + l.blueColumn;
+    const uint8_t *greenA = (l.redRow == 0 ? top : bottom) + greenColumnOnRedRow;
+    const uint8_t *greenB = (l.blueRow == 0 ? top : bottom) + greenColumnOnBlueRow;
     uint8_t *out0 = dst + static_cast<size_t>(y) * dstPitch;
     uint8_t *out1 = y + 1 < outHeight ? out0 + dstPitch : nullptr;
-    const int cells = outWidth / 2;
-    for (int c = 0; c < cells; ++c) {
+    auto cell = [&](int c) {
       const int x = 2 * c;
-      const uint8_t r = redRow[x + l.redColumn];
-      const uint8_t b = blueRow[x + l.blueColumn];
-      const uint8_t g = static_cast<uint8_t>(
-          (redRow[x + greenColumnOnRedRow] + blueRow[x + greenColumnOnBlueRow] + 1) >> 1);
-      uint8_t *p = out0 + x * order.size;
-      p[order.r] = r;
-      p[order.g] = g;
-      p[order.b] = b;
-      p[order.size + order.r] = r;
-      p[order.size + order.g] = g;
-      p[order.size + order.b] = b;
-      if (order.size == 4) p[3] = p[7] = 0;
-      if (out1) std::memcpy(out1 + x * order.size, p, 2 * order.size);
+      return pixelPair<R, G, B, Size>(redRow[x], (greenA[x] + greenB[x] + 1) >> 1, blueRow[x]);
+    };
+    int c = 0;
+    if (out1) {
+      for (; c < wholeCells; ++c) {
+        const uint64_t v = cell(c);
+        std::memcpy(out0 + 2 * c * Size, &v, 8);
+        std::memcpy(out1 + 2 * c * Size, &v, 8);
+      }
+    } else {
+      for (; c < wholeCells; ++c) {
+        const uint64_t v = cell(c);
+        std::memcpy(out0 + 2 * c * Size, &v, 8);
+      }
+    }
+    for (; c < cells; ++c) {
+      const uint64_t v = cell(c);
+      std::memcpy(out0 + 2 * c * Size, &v, 2 * Size);
+      if (out1) std::memcpy(out1 + 2 * c * Size, &v, 2 * Size);
     }
     if (outWidth % 2 == 1) {
       // The last column of an odd width: its cell lies to the left.
       const int x = outWidth - 1;
       const int cx = std::max(0, std::min(x, width - 2) & ~1);
-      uint8_t *p = out0 + x * order.size;
-      p[order.r] = redRow[std::min(cx + l.redColumn, width - 1)];
-      p[order.b] = blueRow[std::min(cx + l.blueColumn, width - 1)];
-      p[order.g] = redRow[std::min(cx + greenColumnOnRedRow, width - 1)];
-      if (order.size == 4) p[3] = 0;
-      if (out1) std::memcpy(out1 + x * order.size, p, order.size);
+      const int last = width - 1;
+      const uint64_t v = pixelPair<R, G, B, Size>(redRow[std::min(cx, last - l.redColumn)],
+                                                  greenA[std::min(cx, last - greenColumnOnRedRow)],
+                                                  blueRow[std::min(cx, last - l.blueColumn)]);
+      std::memcpy(out0 + x * Size, &v, Size);
+      if (out1) std::memcpy(out1 + x * Size, &v, Size);
     }
   }
+}
+
+bool bayerToMode(const uint8_t *src, int width, int height, int srcStride, uint32_t format,
+                 uint8_t *dst, int w, int h, int dstPitch, int32_t mode) {
+  switch (mode) {
+    case VEXO_CM_BGR8_PACKED:
+      bayerToRgb<2, 1, 0, 3>(src, width, height, srcStride, format, dst, w, h, dstPitch);
+      return true;
+    case VEXO_CM_RGB8_PACKED:
+      bayerToRgb<0, 1, 2, 3>(src, width, height, srcStride, format, dst, w, h, dstPitch);
+      return true;
+    case VEXO_CM_RGBA8_PACKED:
+      bayerToRgb<2, 1, 0, 4>(src, width, height, srcStride, format, dst, w, h, dstPitch);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Swaps red and blue of 24-bit pixels. Written as a plain loop over
+// non-overlapping rows so that the compiler turns it into vector shuffles,
+// with a variant per instruction set chosen when the library loads.
+__attribute__((optimize("O3"), target_clones("avx2", "ssse3", "default"))) void swapRow(
+    const uint8_t *__restrict in, uint8_t *__restrict out, int width) {
+  for (int x = 0; x < width; ++x) {
+    out[3 * x] = in[3 * x + 2];
+    out[3 * x + 1] = in[3 * x + 1];
+    out[3 * x + 2] = in[3 * x];
+  }
+}
+
+void swapRedBlue(const uint8_t *src, int width, int height, int srcStride, uint8_t *dst,
+                 int dstPitch) {
+  for (int y = 0; y < height; ++y)
+    swapRow(src + static_cast<size_t>(y) * srcStride, dst + static_cast<size_t>(y) * dstPitch,
+            width);
 }
 
 // One source pixel as red, green, blue (Bayer excepted).
@@ -214,8 +272,12 @@ void convertFrame(const uint8_t *src, int width, int height, int srcStride, uint
     return;
   }
   RgbOrder order{};
-  if (isBayer8(format) && rgbOrder(mode, &order)) {
-    bayerToRgb(src, width, height, srcStride, format, dst, w, h, dstPitch, order);
+  if (isBayer8(format) &&
+      bayerToMode(src, width, height, srcStride, format, dst, w, h, dstPitch, mode))
+    return;
+  if ((format == kRgb8 && mode == VEXO_CM_BGR8_PACKED) ||
+      (format == kBgr8 && mode == VEXO_CM_RGB8_PACKED)) {
+    swapRedBlue(src, w, h, srcStride, dst, dstPitch);
     return;
   }
   if (isBayer8(format) && mode == VEXO_CM_MONO8) {

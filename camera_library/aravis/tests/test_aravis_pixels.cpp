@@ -118,6 +118,32 @@ TEST(PixelConversion, ColourFormatsSwapAndGreyRepeats) {
   EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{110, 100, 130, 120}));
 }
 
+// Red and blue trade places over whole rows of any width, padding untouched.
+TEST(PixelConversion, RedAndBlueSwapOverWholeRows) {
+  for (int width : {1, 2, 7, 64, 101}) {
+    const int height = 3, srcStride = width * 3 + 5;  // a frame with its own padding
+    std::vector<uint8_t> frame(static_cast<size_t>(srcStride) * height);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 13 + 1);
+    const int pitch = (width * 3 + 3) & ~3;
+    Destination out(static_cast<size_t>(pitch) * height);
+    const size_t padding = static_cast<size_t>(pitch - width * 3);
+    convertFrame(frame.data(), width, height, srcStride, kRgb8, out.data(), width, height, pitch,
+                 VEXO_CM_BGR8_PACKED);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const uint8_t *in = &frame[y * srcStride + 3 * x];
+        const uint8_t *p = out.data() + y * pitch + 3 * x;
+        ASSERT_EQ(p[0], in[2]) << width << ": " << x << "," << y;
+        ASSERT_EQ(p[1], in[1]) << width << ": " << x << "," << y;
+        ASSERT_EQ(p[2], in[0]) << width << ": " << x << "," << y;
+      }
+      for (size_t i = 0; i < padding; ++i)
+        EXPECT_EQ(out.bytes[y * pitch + width * 3 + i], 0xAB) << "padding of row " << y;
+    }
+    EXPECT_TRUE(out.tailUntouched());
+  }
+}
+
 TEST(PixelConversion, PaddedRowsAreCopiedRowByRow) {
   // Mono8, 3 pixels wide, into a memory with 4-byte rows.
   const uint8_t frame[] = {1, 2, 3, 4, 5, 6};
