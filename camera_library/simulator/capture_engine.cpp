@@ -223,8 +223,9 @@ int32_t CaptureEngine::waitForNextImage(uint32_t timeoutMs, char **address, int3
   if (!address || !id) return VEXO_NULL_POINTER;
   std::unique_lock<std::mutex> lock(mutex_);
   if (!queueMode_) return VEXO_INVALID_MODE;
-  const bool ready = changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
-    return stopping_ || !queueMode_ || !readyQueue_.empty();
+  const uint64_t stopsBefore = liveStops_;
+  const bool ready = changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return stopping_ || !queueMode_ || !readyQueue_.empty() || liveStops_ != stopsBefore;
   });
   if (stopping_) return VEXO_INVALID_HANDLE;
   if (!ready || readyQueue_.empty()) return VEXO_TIMED_OUT;
@@ -280,6 +281,7 @@ int32_t CaptureEngine::startLive(int32_t wait) {
 int32_t CaptureEngine::stopLive() {
   std::lock_guard<std::mutex> lock(mutex_);
   live_ = false;
+  ++liveStops_;
   dropTriggeredFramesLocked();
   changed_.notify_all();
   return VEXO_SUCCESS;

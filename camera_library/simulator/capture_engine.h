@@ -114,6 +114,9 @@ class CaptureEngine {
   bool queueMode_ = false;
   std::deque<int32_t> readyQueue_;  // filled and locked, oldest first
   bool live_ = false;
+  // Counts cl_stop_live calls: a queue wait that sees it change ends at once
+  // as a timeout, as a forced stop cancels the transfer being waited for.
+  uint64_t liveStops_ = 0;
   bool present_ = true;
   bool stopping_ = false;
   bool transferErrorPending_ = false;

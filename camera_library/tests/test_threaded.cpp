@@ -3,7 +3,9 @@
 // changes, triggers, drawing, lists, plugging and opening all overlap.
 // Run under ThreadSanitizer in CI.
 #include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "sim_test_support.h"
@@ -104,6 +106,41 @@ TEST_F(Threaded, CaptureSettingsTriggersAndPluggingOverlap) {
   ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
   ASSERT_EQ(cl_clear_buffers(camera), VEXO_SUCCESS);
   for (const Memory &m : ring) EXPECT_EQ(cl_free_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
+}
+
+// A capture thread waits with a timeout of two frame periods, which is long
+// at a low frame rate; stopping live capture must end its wait at once so
+// that the thread can be joined without waiting the timeout out.
+TEST_F(Threaded, StoppingLiveEndsAWaitInProgress) {
+  const VEXO_HCAM camera = openDevice(1);
+  setAoi(camera, 256, 192);
+  Memory memory = allocate(camera, 256, 192, 24);
+  ASSERT_EQ(cl_add_buffer(camera, memory.address, memory.id), VEXO_SUCCESS);
+  cl_unlock_buffer(camera, memory.id, memory.address);
+  ASSERT_EQ(cl_init_image_queue(camera, 0), VEXO_SUCCESS);
+  ASSERT_EQ(cl_set_trigger_mode(camera, VEXO_TRIGGER_SOFTWARE),
+            VEXO_SUCCESS);  // software trigger: no frame comes
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  std::atomic<bool> waiting{false};
+  std::atomic<int32_t> result{-1};
+  const auto started = std::chrono::steady_clock::now();
+  std::thread waiter([&] {
+    char *address = nullptr;
+    int32_t id = 0;
+    waiting = true;
+    result = cl_wait_for_next_image(camera, 60000, &address, &id);
+  });
+  while (!waiting) std::this_thread::yield();
+  // The wait may not have begun yet when a stop comes: stop again until it
+  // has ended.
+  while (result.load() == -1) {
+    ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  waiter.join();
+  EXPECT_EQ(result.load(), VEXO_TIMED_OUT);
+  // Far below the 60 s timeout, however slow the machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 
 TEST_F(Threaded, ConcurrentOpensNeverShareACamera) {

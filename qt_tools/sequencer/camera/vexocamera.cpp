@@ -202,6 +202,10 @@ void VexoCamera::enableLiveVideo(bool enable) {
     startCaptureThread();
   } else {
     if (!isLiveVideoEnabled()) return;
+    // The stop request goes first: stopping live capture ends the thread's
+    // frame wait, and the thread must not begin another one, which would
+    // hold up the join for a whole wait timeout.
+    m_captureThread->stop();
     const int result = cl_stop_live(m_handle, VEXO_FORCE_VIDEO_STOP);
     stopCaptureThread();
     m_frameTimer.invalidate();

@@ -15,8 +15,11 @@ QDisplayWidget::QDisplayWidget(QWidget *parent)
 
 void QDisplayWidget::setImage(QSharedPointer<QImage> image) {
   if (!image) return;
+  // Scaled before it becomes a pixmap: nearest-neighbour scaling picks the
+  // same pixels either way, but converting the full-size frame first would
+  // cost a 5 MB pixmap per frame on the GUI thread.
   m_label->setPixmap(
-      QPixmap::fromImage(*image, Qt::AutoColor).scaledToWidth(width(), Qt::FastTransformation));
+      QPixmap::fromImage(image->scaledToWidth(width(), Qt::FastTransformation), Qt::AutoColor));
   image.reset();
 }
 
