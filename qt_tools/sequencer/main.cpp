@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "mainwindow.h"
+#include "vexo_api_loader.h"
 
 int main(int argc, char *argv[]) {
   QCoreApplication::setOrganizationName(QStringLiteral("Norvane"));
@@ -12,6 +13,10 @@ int main(int argc, char *argv[]) {
   int result;
   {
     QApplication application(argc, argv);
+    // The camera library ($VEXO_API_LIBRARY, else the one beside the
+    // program) is bound before the first camera call; without it the
+    // program ends with a line naming the path or the ordinal.
+    vexo::loadCameraLibraryOrExit();
     // The window runs the camera choice before it is shown.
     auto window = std::make_unique<MainWindow>();
     window->show();
