@@ -123,8 +123,10 @@ int32_t cl_device_config(VEXO_HCAM camera, uint32_t command, void *data, uint32_
     if (command != VEXO_DEVICE_CONFIG_GET_MEMORY_MODE) return VEXO_INVALID_PARAMETER;
     if (!data) return VEXO_NULL_POINTER;
     if (size < 4) return VEXO_INVALID_PARAMETER;
-    const uint32_t off = 0;  // GenICam cameras have no memory mode
-    std::memcpy(data, &off, 4);
+    // GenICam cameras have no switchable memory mode; every frame is kept
+    // in an image memory of the library, which is what the programs check.
+    const uint32_t on = 1;
+    std::memcpy(data, &on, 4);
     return VEXO_SUCCESS;
   });
 }
