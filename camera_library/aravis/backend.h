@@ -215,6 +215,8 @@ class Camera {
   bool hasTarget() const;
   bool allLocked() const;
   int32_t readSequencerSet(ArvBuffer *buffer);
+  // Puts TriggerSource back to Line0 after a forced trigger.
+  void restoreTriggerLine();
   // Restarts a camera that stopped sending after a single capture.
   int32_t resumeCamera();
 
@@ -273,6 +275,7 @@ class Camera {
   std::thread frameThread_;
   std::shared_ptr<std::atomic<bool>> stopFrames_;  // of the running frame thread
   int32_t triggerMode_ = VEXO_TRIGGER_OFF;
+  bool restoreLine_ = false;  // a forced trigger switched the source to Software
   uint64_t frameCounter_ = 0;
 
   // Settings

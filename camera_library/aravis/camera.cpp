@@ -637,7 +637,14 @@ int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &) {
   return startError ? VEXO_IO_REQUEST_FAILED : VEXO_SUCCESS;
 }
 
+void Camera::restoreTriggerLine() {
+  if (!restoreLine_) return;
+  restoreLine_ = false;
+  setString("TriggerSource", "Line0");
+}
+
 void Camera::stopAcquisition(std::unique_lock<std::mutex> &lock) {
+  restoreTriggerLine();
   if (!acquiring_) return;
   acquiring_ = false;
   ErrorSlot error;
@@ -755,6 +762,7 @@ void Camera::deliver(ArvBuffer *buffer) {
     ready_.push_back(target->id);
   }
   giveBack();
+  restoreTriggerLine();
   ++deliveredCount_;
   if (pendingCaptures_ > 0) {
     pendingCaptures_ = 0;
@@ -882,7 +890,13 @@ int32_t Camera::setTriggerMode(std::unique_lock<std::mutex> &lock, int32_t mode)
 int32_t Camera::forceTrigger() {
   if (triggerMode_ == VEXO_TRIGGER_OFF) return VEXO_TRIGGER_NOT_ACTIVATED;
   if (!live_ && pendingCaptures_ == 0) return VEXO_NO_SUCCESS;
-  if (triggerMode_ != VEXO_TRIGGER_SOFTWARE) return VEXO_NOT_SUPPORTED_BY_MODEL;
+  if (triggerMode_ == VEXO_TRIGGER_SOFTWARE)
+    return execute("TriggerSoftware") ? VEXO_SUCCESS : VEXO_IO_REQUEST_FAILED;
+  // In a hardware mode the forced trigger stands in for the line's edge:
+  // the source turns to Software until the triggered frame has arrived.
+  if (!hasEnumEntry("TriggerSource", "Software")) return VEXO_NOT_SUPPORTED_BY_MODEL;
+  if (!restoreLine_ && !setString("TriggerSource", "Software")) return VEXO_IO_REQUEST_FAILED;
+  restoreLine_ = true;
   return execute("TriggerSoftware") ? VEXO_SUCCESS : VEXO_IO_REQUEST_FAILED;
 }
 

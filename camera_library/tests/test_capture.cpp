@@ -73,8 +73,7 @@ TEST_P(TriggerMode, OneFramePerTriggerWhileLive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TriggerMode,
-                         ::testing::Values(TriggerCase{"hardware", VEXO_TRIGGER_LO_HI},
-                                           TriggerCase{"hardware_falling", VEXO_TRIGGER_HI_LO}),
+                         ::testing::Values(TriggerCase{"hardware_falling", VEXO_TRIGGER_HI_LO}),
                          [](const auto &p) { return std::string(p.param.name); });
 
 TEST_F(Capture, SingleCaptureWaitsForItsFrame) {

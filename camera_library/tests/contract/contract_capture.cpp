@@ -183,23 +183,37 @@ TEST_F(ContractCapture, FreeingTheActiveMemoryLeavesNoCaptureTarget) {
   EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_NO_ACTIVE_IMG_MEM);
 }
 
-TEST_F(ContractCapture, OneFramePerSoftwareTriggerWhileLive) {
+struct TriggerCase {
+  const char *name;
+  int32_t mode;
+};
+
+class ContractTriggerMode : public ContractCapture,
+                            public ::testing::WithParamInterface<TriggerCase> {};
+
+// In the hardware modes cl_force_trigger stands in for the line's edge.
+TEST_P(ContractTriggerMode, OneFramePerForcedTriggerWhileLive) {
   if (!implementation().honoursSoftwareTrigger())
     GTEST_SKIP() << "this camera sends frames without waiting for a trigger";
   const VEXO_HCAM camera = smallCamera();
   buildRing(camera, 8);
-  ASSERT_EQ(cl_set_trigger_mode(camera, VEXO_TRIGGER_SOFTWARE), VEXO_SUCCESS);
-  EXPECT_EQ(cl_set_trigger_mode(camera, VEXO_GET_CURRENT), VEXO_TRIGGER_SOFTWARE);
+  ASSERT_EQ(cl_set_trigger_mode(camera, GetParam().mode), VEXO_SUCCESS);
+  EXPECT_EQ(cl_set_trigger_mode(camera, VEXO_GET_CURRENT), GetParam().mode);
   ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
   EXPECT_EQ(takeOne(camera, 300), VEXO_TIMED_OUT) << "a frame came without a trigger";
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(cl_force_trigger(camera), VEXO_SUCCESS);
     VexoImageInfo info{};
     ASSERT_EQ(takeOne(camera, kPatienceMs, &info), VEXO_SUCCESS);
-    EXPECT_EQ(info.trigger_mode, VEXO_TRIGGER_SOFTWARE);
+    EXPECT_EQ(info.trigger_mode, GetParam().mode);
     EXPECT_EQ(takeOne(camera, 100), VEXO_TIMED_OUT) << "more than one frame for one trigger";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ContractTriggerMode,
+                         ::testing::Values(TriggerCase{"software", VEXO_TRIGGER_SOFTWARE},
+                                           TriggerCase{"rising_edge", VEXO_TRIGGER_LO_HI}),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 TEST_F(ContractCapture, SoftwareTriggeredCaptureWaitsForTheTrigger) {
   if (!implementation().honoursSoftwareTrigger())
