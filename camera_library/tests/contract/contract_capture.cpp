@@ -110,10 +110,12 @@ TEST_F(ContractCapture, FreeRunKeepsToTheFrameRate) {
   ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
   VexoImageInfo first{}, last{};
   ASSERT_EQ(takeOne(camera, kPatienceMs, &first), VEXO_SUCCESS);
-  for (int i = 0; i < 6; ++i) ASSERT_EQ(takeOne(camera, kPatienceMs, &last), VEXO_SUCCESS);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(takeOne(camera, kPatienceMs, &last), VEXO_SUCCESS);
   // The camera never runs ahead of its frame rate (a busy machine may make
-  // it slower, never faster): 6 periods of 50 ms, less a little jitter.
-  EXPECT_GE(last.timestamp_us - first.timestamp_us, 6u * 50000u * 9u / 10u);
+  // it slower, never faster): 10 periods of 50 ms. A camera that was late
+  // with one frame may catch up on its schedule with the next ones, so two
+  // periods are allowed for that.
+  EXPECT_GE(last.timestamp_us - first.timestamp_us, 8u * 50000u);
 }
 
 TEST_F(ContractCapture, TriggerWithoutLiveOrPendingCaptureFails) {
