@@ -4,8 +4,13 @@
 #include <memory>
 
 #include "mainwindow.h"
+#include "vexo_api_loader.h"
 
 int main(int argc, char *argv[]) {
+  // Every camera call goes through the library bound here; a missing or
+  // unusable library ends the program with one line that names the path or
+  // the missing operation.
+  vexo::loadCameraLibraryOrExit();
   QCoreApplication::setOrganizationName(QStringLiteral("Norvane"));
   QCoreApplication::setOrganizationDomain(QStringLiteral("norvane.example"));
   QCoreApplication::setApplicationName(QStringLiteral("Vexo Sequencer"));
