@@ -16,29 +16,22 @@
 // this program is used; runs offscreen unless QT_QPA_PLATFORM says other.)
 #include <QAction>
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPushButton>
-#include <QSettings>
-#include <QTableView>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
 #include "mainwindow.h"
+#include "programdriver.h"
 #include "qtogglebutton.h"
 #include "sequencerset.h"
 #include "sequencerworkspace.h"
 #include "sequencerworkspaceview.h"
 #include "styles.h"
-#include "vexo_api_loader.h"
 #include "vexoautotriggerthread.h"
 #include "vexocamera.h"
-#include "vexocameradialog.h"
 
 namespace {
 
@@ -51,21 +44,6 @@ double threadCpuMs() {
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-void waitMs(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-void acceptCameraDialog() {
-  QTimer::singleShot(20, [] {
-    auto *dialog = qobject_cast<VexoCameraDialog *>(QApplication::activeModalWidget());
-    if (!dialog) return acceptCameraDialog();
-    dialog->tableView()->selectRow(0);
-    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-  });
 }
 
 bool anyMarked(SequencerWorkspace *workspace) {
@@ -87,20 +65,11 @@ int main(int argc, char *argv[]) {
   const int starts = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
   const int liveSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir state;
-  QTemporaryDir settings;
-  qputenv("VEXO_SIM_STATE", state.path().toLocal8Bit());
-  QCoreApplication::setOrganizationName(QStringLiteral("Norvane"));
-  QCoreApplication::setApplicationName(QStringLiteral("Vexo Sequencer"));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  PrivateProgramState state;
   qInstallMessageHandler(&quietHandler);
   QApplication application(argc, argv);
-  std::string error;
-  if (!vexo::loadCameraLibrary(vexo::defaultCameraLibraryPath(), &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  acceptCameraDialog();
+  if (!loadDefaultCameraLibrary()) return 1;
+  acceptCameraDialog(20);
   MainWindow window;
   window.show();
   if (!window.camera()) {

@@ -7,16 +7,16 @@
 #include "vexo_api_loader.h"
 
 int main(int argc, char *argv[]) {
+  // Every camera call goes through the library bound here; a missing or
+  // unusable library ends the program with one line that names the path or
+  // the missing operation.
+  vexo::loadCameraLibraryOrExit();
   QCoreApplication::setOrganizationName(QStringLiteral("Norvane"));
   QCoreApplication::setOrganizationDomain(QStringLiteral("norvane.example"));
   QCoreApplication::setApplicationName(QStringLiteral("Vexo Sequencer"));
   int result;
   {
     QApplication application(argc, argv);
-    // The camera library ($VEXO_API_LIBRARY, else the one beside the
-    // program) is bound before the first camera call; without it the
-    // program ends with a line naming the path or the ordinal.
-    vexo::loadCameraLibraryOrExit();
     // The window runs the camera choice before it is shown.
     auto window = std::make_unique<MainWindow>();
     window->show();

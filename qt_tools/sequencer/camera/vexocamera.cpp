@@ -3,6 +3,7 @@
 #include "vexocamera.h"
 
 #include <QMetaType>
+#include <QScopeGuard>
 #include <QtGlobal>
 #include <cmath>
 #include <cstring>
@@ -380,8 +381,19 @@ void VexoCamera::parameterSetLoadInternal(const QString &path) {
   if (wasLive) enableLiveVideo(false);
   QString text = path;
   void *data = text.isEmpty() ? nullptr : const_cast<ushort *>(text.utf16());
-  CHECK(cl_parameter_set(m_handle, VEXO_PARAMETER_LOAD_FILE, data, 0),
-        "VexoCamera::parameterSetLoadInternal");
+  {
+    // A refused file leaves the camera as it was: live video goes on too.
+    auto resumeLive = qScopeGuard([this, wasLive] {
+      try {
+        enableLiveVideo(wasLive);
+      } catch (const VexoCameraException &) {
+        // The refusal below is the failure to report.
+      }
+    });
+    CHECK(cl_parameter_set(m_handle, VEXO_PARAMETER_LOAD_FILE, data, 0),
+          "VexoCamera::parameterSetLoadInternal");
+    resumeLive.dismiss();
+  }
   CHECK(cl_color_mode(m_handle, kColorModeRgb24), "VexoCamera::parameterSetLoadInternal");
   reallocImageBuffers();
   setTriggerMode(kSoftwareTriggerMode, true);

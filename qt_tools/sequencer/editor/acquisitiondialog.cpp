@@ -6,24 +6,11 @@
 #include <cmath>
 #include <utility>
 
+#include "dialogcamera.h"
 #include "styles.h"
 #include "ui_acquisitiondialog.h"
-#include "vexocamera.h"
-#include "vexocameraexception.h"
 
 namespace {
-
-// Runs one camera call; a VexoCameraException is dropped. Returns whether
-// the call went through.
-template <typename Call>
-bool tryCamera(Call call) {
-  try {
-    call();
-    return true;
-  } catch (const VexoCameraException &) {
-    return false;
-  }
-}
 
 // The slider position of a value shown with two decimals: value × 100,
 // rounded half away from zero.
@@ -65,14 +52,10 @@ void AcquisitionDialog::setGroupsEnabled(bool pixelClock, bool frameRate, bool e
 }
 
 void AcquisitionDialog::refresh() {
-  int pixelClock = 0;
-  double fps = 0.0, exposureMs = 0.0;
-  const bool havePixelClock = tryCamera([&] { pixelClock = camera->pixelClock(); });
-  const bool haveFramerate = tryCamera([&] { fps = camera->framerate(); });
-  const bool haveExposure = tryCamera([&] { exposureMs = camera->exposure(); });
-  if (havePixelClock) refreshPixelClock(pixelClock);
-  if (haveFramerate) refreshFramerate(fps);
-  if (haveExposure) refreshExposure(exposureMs);
+  const CameraTiming timing = readCameraTiming(*camera);
+  if (timing.havePixelClock) refreshPixelClock(timing.pixelClock);
+  if (timing.haveFramerate) refreshFramerate(timing.fps);
+  if (timing.haveExposure) refreshExposure(timing.exposureMs);
 }
 
 // Shows the pixel-clock range and `mhz`, with the slider on its list entry

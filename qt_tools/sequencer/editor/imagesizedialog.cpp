@@ -8,24 +8,11 @@
 #include <cstring>
 #include <utility>
 
+#include "dialogcamera.h"
 #include "styles.h"
 #include "ui_imagesizedialog.h"
-#include "vexocamera.h"
-#include "vexocameraexception.h"
 
 namespace {
-
-// Runs one camera call; a VexoCameraException is dropped. Returns whether
-// the call went through.
-template <typename Call>
-bool tryCamera(Call call) {
-  try {
-    call();
-    return true;
-  } catch (const VexoCameraException &) {
-    return false;
-  }
-}
 
 // The image-format list the library fills: a 24-byte header (entry size,
 // entry count, 16 bytes the caller leaves alone), then 192-byte entries
@@ -66,11 +53,7 @@ ImageSizeDialog::ImageSizeDialog(QSharedPointer<VexoCamera> camera_, QWidget *pa
   ui->setupUi(this);
   setStyleSheet(loadStyleSheet(QStringLiteral("base.qss")));
 
-  int pixelClock = 0;
-  double fps = 0.0, exposureMs = 0.0;
-  const bool havePixelClock = tryCamera([&] { pixelClock = camera->pixelClock(); });
-  const bool haveFramerate = tryCamera([&] { fps = camera->framerate(); });
-  const bool haveExposure = tryCamera([&] { exposureMs = camera->exposure(); });
+  const CameraTiming timing = readCameraTiming(*camera);
 
   {
     const QSignalBlocker widthBlocker(ui->aoi_width);
@@ -98,9 +81,10 @@ ImageSizeDialog::ImageSizeDialog(QSharedPointer<VexoCamera> camera_, QWidget *pa
 
   // The write-back stops at the first value that was not read or is
   // refused.
-  if (havePixelClock && tryCamera([&] { camera->setPixelClock(pixelClock); }) && haveFramerate &&
-      tryCamera([&] { camera->setFramerate(fps); }) && haveExposure)
-    tryCamera([&] { camera->setExposure(exposureMs); });
+  if (timing.havePixelClock && tryCamera([&] { camera->setPixelClock(timing.pixelClock); }) &&
+      timing.haveFramerate && tryCamera([&] { camera->setFramerate(timing.fps); }) &&
+      timing.haveExposure)
+    tryCamera([&] { camera->setExposure(timing.exposureMs); });
 }
 
 ImageSizeDialog::~ImageSizeDialog() {
@@ -114,8 +98,6 @@ void ImageSizeDialog::setControlsEnabled(bool enabled) {
 }
 
 void ImageSizeDialog::refresh() {
-  const QSignalBlocker widthBlocker(ui->aoi_width);
-  const QSignalBlocker heightBlocker(ui->aoi_height);
   refreshAoi();
   matchProfile();
   selectBinning();
@@ -175,9 +157,12 @@ void ImageSizeDialog::fillSubsamplingLists() {
   fillModeList(ui->subsampling_vertical, camera->supportedVerticalSubsampling());
 }
 
-// Limits, step and value of both AOI spin boxes from the camera. A camera
+// Limits, step and value of both AOI spin boxes from the camera, with the
+// spin boxes' signals blocked so that nothing is written back. A camera
 // that reports a size increment of 0 gets step 1.
 void ImageSizeDialog::refreshAoi() {
+  const QSignalBlocker widthBlocker(ui->aoi_width);
+  const QSignalBlocker heightBlocker(ui->aoi_height);
   QSize maximum, minimum, increment;
   QRect aoi;
   if (tryCamera([&] { maximum = camera->aoiSizeMaximum(); })) {
@@ -277,8 +262,6 @@ void ImageSizeDialog::applyBinning(QComboBox *list, bool horizontal, int index) 
   });
   if (!applied) selectBinning();
   matchProfile();
-  const QSignalBlocker widthBlocker(ui->aoi_width);
-  const QSignalBlocker heightBlocker(ui->aoi_height);
   refreshAoi();
   selectSubsampling();
 }
@@ -295,8 +278,6 @@ void ImageSizeDialog::applySubsampling(QComboBox *list, bool horizontal, int ind
   });
   if (!applied) selectSubsampling();
   matchProfile();
-  const QSignalBlocker widthBlocker(ui->aoi_width);
-  const QSignalBlocker heightBlocker(ui->aoi_height);
   refreshAoi();
   selectBinning();
 }
@@ -323,8 +304,6 @@ void ImageSizeDialog::on_profile_activated(int index) {
   if (index < 0) return;
   const int format = ui->profile->itemData(index).toInt();
   tryCamera([&] { camera->setImageFormat(format); });
-  const QSignalBlocker widthBlocker(ui->aoi_width);
-  const QSignalBlocker heightBlocker(ui->aoi_height);
   refreshAoi();
   selectBinning();
   selectSubsampling();

@@ -443,6 +443,7 @@ void TestVexoCamera::configurationFileRoundTrip() {
   damaged.write("\x01\x02 not a configuration");
   damaged.close();
   QVERIFY_EXCEPTION_THROWN(camera.parameterSetLoad(damaged.fileName()), VexoCameraException);
+  QVERIFY(camera.isLiveVideoEnabled());  // the live image goes on
   camera.enableLiveVideo(false);
 }
 

@@ -6,25 +6,18 @@
 //   xvfb-run -s "-screen 0 800x600x24" bin/vexo_dialog_screenshots <source>/docs/screenshots
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 
 #include "acquisitiondialog.h"
 #include "imagesizedialog.h"
+#include "programdriver.h"
 #include "vexo_api_loader.h"
 #include "vexocamera.h"
 
 namespace {
-
-void waitMs(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 bool shoot(QDialog *dialog, const QString &path) {
   dialog->move(40, 40);

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "programdriver.h"
+#include "traffictokens.h"
 #include "vexo_api.h"
 #include "vexocameradialog.h"
 
@@ -94,53 +96,6 @@ class ModalAnswerer : public QObject {
 
   QTimer m_timer;
 };
-
-// Points the settings store at a fresh directory under the identity of the
-// program.
-inline void useTemporarySettings(const QTemporaryDir &directory) {
-  QCoreApplication::setOrganizationName(QStringLiteral("Norvane"));
-  QCoreApplication::setApplicationName(QStringLiteral("Vexo Sequencer"));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, directory.path());
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, directory.path());
-  QSettings().clear();
-}
-
-// The sequencer, trigger-mode, live, frame-rate, exposure-setter and
-// software-trigger calls of the trace as short tokens: "seq <command>
-// [<values>]", "trigger <mode>", "live on", "live off", "fps <value>",
-// "exposure <value>", "force". Trace lines read "name(arguments) =
-// result"; the first argument is the camera handle.
-inline QStringList trafficTokens(const QStringList &trace) {
-  static const QRegularExpression line(QStringLiteral(R"(^(\w+)\(([^)]*)\))"));
-  QStringList tokens;
-  for (const QString &text : trace) {
-    const QRegularExpressionMatch match = line.match(text);
-    if (!match.hasMatch()) continue;
-    const QString name = match.captured(1);
-    const QStringList args = match.captured(2).split(QStringLiteral(", "));
-    if (name == QLatin1String("cl_sequencer") && args.size() >= 2) {
-      QString token = QStringLiteral("seq ") + args[1];
-      const int command = args[1].toInt();
-      if (args.size() >= 3 && command != VEXO_SEQ_LOAD_FILE && command != VEXO_SEQ_SAVE_FILE)
-        token += QLatin1Char(' ') + args.mid(2).join(QLatin1Char(' '));
-      tokens << token;
-    } else if (name == QLatin1String("cl_set_trigger_mode") && args.size() >= 2) {
-      if (args[1].toInt() != VEXO_GET_CURRENT) tokens << QStringLiteral("trigger ") + args[1];
-    } else if (name == QLatin1String("cl_start_live") && args.size() >= 2 &&
-               args[1].toInt() != VEXO_GET_CURRENT) {
-      tokens << QStringLiteral("live on");
-    } else if (name == QLatin1String("cl_stop_live")) {
-      tokens << QStringLiteral("live off");
-    } else if (name == QLatin1String("cl_set_frame_rate") && args.size() >= 2) {
-      tokens << QStringLiteral("fps ") + args[1];
-    } else if (name == QLatin1String("cl_exposure") && args.size() >= 3 && args[1] == "12") {
-      tokens << QStringLiteral("exposure ") + args[2];
-    } else if (name == QLatin1String("cl_force_trigger")) {
-      tokens << QStringLiteral("force");
-    }
-  }
-  return tokens;
-}
 
 // Compares token lists and names the first difference with its
 // neighbourhood (QCOMPARE on lists of different sizes shows neither).

@@ -9,19 +9,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QPixmap>
-#include <QPushButton>
 #include <QScreen>
-#include <QSettings>
-#include <QTableView>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 
 #include "mainwindow.h"
+#include "programdriver.h"
 #include "qtogglebutton.h"
 #include "sequencerfeatures.h"
 #include "sequencerproperty.h"
@@ -29,48 +23,17 @@
 #include "sequencerworkspace.h"
 #include "sequencerworkspaceview.h"
 #include "styles.h"
-#include "vexo_api_loader.h"
-#include "vexocameradialog.h"
-
-namespace {
-
-void waitMs(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-// Picks the first camera of the dialog as soon as it shows.
-void acceptCameraDialog() {
-  QTimer::singleShot(50, [] {
-    auto *dialog = qobject_cast<VexoCameraDialog *>(QApplication::activeModalWidget());
-    if (!dialog) return acceptCameraDialog();
-    dialog->tableView()->selectRow(0);
-    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-  });
-}
-
-}  // namespace
 
 int main(int argc, char *argv[]) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <output directory>\n", argv[0]);
     return 2;
   }
-  QTemporaryDir state;
-  QTemporaryDir settings;
-  qputenv("VEXO_SIM_STATE", state.path().toLocal8Bit());
-  QCoreApplication::setOrganizationName(QStringLiteral("Norvane"));
-  QCoreApplication::setApplicationName(QStringLiteral("Vexo Sequencer"));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  PrivateProgramState state;
   QApplication application(argc, argv);
-  std::string error;
-  if (!vexo::loadCameraLibrary(vexo::defaultCameraLibraryPath(), &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  if (!loadDefaultCameraLibrary()) return 1;
 
-  acceptCameraDialog();
+  acceptCameraDialog(50);
   MainWindow window;
   window.resize(1240, 600);
   window.move(20, 20);

@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
 #include "acquisitiondialog.h"
 #include "dialogcameras.h"
+#include "dialogfixture.h"
 #include "simulatorsession.h"
 #include "vexocamera.h"
 
@@ -39,7 +39,7 @@ int lineIndex(const QStringList &lines, const QString &prefix, int from = 0) {
 
 }  // namespace
 
-class TestAcquisitionDialog : public QObject {
+class TestAcquisitionDialog : public QObject, private DialogFixture<AcquisitionDialog> {
   Q_OBJECT
 
  private slots:
@@ -62,46 +62,19 @@ class TestAcquisitionDialog : public QObject {
   void refusedValuesShowTheCameraValueOnRefresh();
   void failingReadsLeaveTheDialogUsable();
   void unpluggedCameraEndsNothing();
-
- private:
-  template <typename T>
-  T *widget(const char *name) {
-    T *found = m_dialog->findChild<T *>(QLatin1String(name));
-    if (!found) qFatal("no widget %s", name);
-    return found;
-  }
-  void openDialog();
-
-  std::unique_ptr<SimulatorSession> m_session;
-  QTemporaryDir m_directory;
-  QString m_config;
-  QSharedPointer<VexoCamera> m_camera;
-  std::unique_ptr<AcquisitionDialog> m_dialog;
-  QString m_handle;  // the camera handle as the trace prints it
 };
 
 void TestAcquisitionDialog::initTestCase() {
-  m_session = std::make_unique<SimulatorSession>();
-  QVERIFY2(m_session->ok(), m_session->error());
-  m_config = m_directory.filePath("cameras.ini");
-  QVERIFY(writeDialogCameras(m_config));
+  startSimulator();
 }
 
 void TestAcquisitionDialog::init() {
-  QVERIFY(m_session->reset(m_config));
-  m_camera = QSharedPointer<VexoCamera>::create(kBenchCamera);
-  m_handle = QString::number(m_camera->handle());
+  openBenchCamera();
   m_session->clearTrace();
 }
 
 void TestAcquisitionDialog::cleanup() {
-  m_dialog.reset();
-  m_camera.reset();
-}
-
-void TestAcquisitionDialog::openDialog() {
-  m_dialog = std::make_unique<AcquisitionDialog>(m_camera, nullptr);
-  m_dialog->show();
+  closeDialogAndCamera();
 }
 
 void TestAcquisitionDialog::opensOnEveryDefaultCamera_data() {

@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 #include <memory>
 
 #include "dialogcameras.h"
+#include "dialogfixture.h"
 #include "imagesizedialog.h"
 #include "simulatorsession.h"
 #include "vexocamera.h"
@@ -82,7 +82,7 @@ bool FakeFormats::overrun = false;
 
 }  // namespace
 
-class TestImageSizeDialog : public QObject {
+class TestImageSizeDialog : public QObject, private DialogFixture<ImageSizeDialog> {
   Q_OBJECT
 
  private slots:
@@ -112,45 +112,20 @@ class TestImageSizeDialog : public QObject {
   void liveImageFollowsEachChange();
 
  private:
-  template <typename T>
-  T *widget(const char *name) {
-    T *found = m_dialog->findChild<T *>(QLatin1String(name));
-    if (!found) qFatal("no widget %s", name);
-    return found;
-  }
-  void openDialog();
   void choose(QComboBox *list, int data);
-
-  std::unique_ptr<SimulatorSession> m_session;
-  QTemporaryDir m_directory;
-  QString m_config;
-  QSharedPointer<VexoCamera> m_camera;
-  std::unique_ptr<ImageSizeDialog> m_dialog;
-  QString m_handle;  // the camera handle as the trace prints it
 };
 
 void TestImageSizeDialog::initTestCase() {
   qRegisterMetaType<QSharedPointer<QImage>>("QSharedPointer<QImage>");
-  m_session = std::make_unique<SimulatorSession>();
-  QVERIFY2(m_session->ok(), m_session->error());
-  m_config = m_directory.filePath("cameras.ini");
-  QVERIFY(writeDialogCameras(m_config));
+  startSimulator();
 }
 
 void TestImageSizeDialog::init() {
-  QVERIFY(m_session->reset(m_config));
-  m_camera = QSharedPointer<VexoCamera>::create(kBenchCamera);
-  m_handle = QString::number(m_camera->handle());
+  openBenchCamera();
 }
 
 void TestImageSizeDialog::cleanup() {
-  m_dialog.reset();
-  m_camera.reset();
-}
-
-void TestImageSizeDialog::openDialog() {
-  m_dialog = std::make_unique<ImageSizeDialog>(m_camera, nullptr);
-  m_dialog->show();
+  closeDialogAndCamera();
 }
 
 // Makes the item with `data` current as a user's choice does.

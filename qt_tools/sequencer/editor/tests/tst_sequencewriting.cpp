@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "cameratraffic.h"
+#include "imagebrightness.h"
 #include "properties/path.h"
 #include "sequencer.h"
 #include "sequencerfeatures.h"
@@ -63,16 +64,6 @@ QStringList header() {
 }
 
 const QStringList kFooter{"set_trigger_mode(4104)", "sequencer(3, 0)"};
-
-double meanBrightness(const QImage &image) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  double sum = 0.0;
-  for (int y = 0; y < rgb.height(); ++y) {
-    const uchar *line = rgb.constScanLine(y);
-    for (int x = 0; x < rgb.width() * 3; ++x) sum += line[x];
-  }
-  return sum / (double(rgb.width()) * rgb.height() * 3);
-}
 
 }  // namespace
 

@@ -15,9 +15,11 @@
 #include <stdexcept>
 
 #include "cameraerrors.h"
+#include "imagebrightness.h"
 #include "sequencer.h"
 #include "sequencerfeatures.h"
 #include "simulatorsession.h"
+#include "traffictokens.h"
 #include "vexocamera.h"
 
 VEXO_DEFINE_MANUAL_CLOCK;
@@ -52,16 +54,6 @@ double exposureOf(const QMap<quint32, QSharedPointer<FeatureBuffer>> &values) {
   double ms = 0.0;
   std::memcpy(&ms, values.value(SequencerFeatureId::Exposure)->data(), sizeof ms);
   return ms;
-}
-
-double meanBrightness(const QImage &image) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  double sum = 0.0;
-  for (int y = 0; y < rgb.height(); ++y) {
-    const uchar *line = rgb.constScanLine(y);
-    for (int x = 0; x < rgb.width() * 3; ++x) sum += line[x];
-  }
-  return sum / (double(rgb.width()) * rgb.height() * 3);
 }
 
 }  // namespace
@@ -144,32 +136,7 @@ void TestSequencer::writeSequence(Sequencer &sequencer, const QVector<SetSpec> &
 }
 
 QStringList TestSequencer::traffic() const {
-  // Trace lines read "name(key arguments) = result"; the first argument is
-  // the camera handle.
-  static const QRegularExpression line(QStringLiteral(R"(^(\w+)\(([^)]*)\))"));
-  QStringList tokens;
-  for (const QString &text : m_session->trace()) {
-    const QRegularExpressionMatch match = line.match(text);
-    if (!match.hasMatch()) continue;
-    const QString name = match.captured(1);
-    const QStringList args = match.captured(2).split(QStringLiteral(", "));
-    if (name == QLatin1String("cl_sequencer") && args.size() >= 2) {
-      // The value of a setting command; file commands without their path.
-      QString token = QStringLiteral("seq ") + args[1];
-      const int command = args[1].toInt();
-      if (args.size() >= 3 && command != VEXO_SEQ_LOAD_FILE && command != VEXO_SEQ_SAVE_FILE)
-        token += QLatin1Char(' ') + args.mid(2).join(QLatin1Char(' '));
-      tokens << token;
-    } else if (name == QLatin1String("cl_set_trigger_mode") && args.size() >= 2) {
-      tokens << QStringLiteral("trigger ") + args[1];
-    } else if (name == QLatin1String("cl_start_live") && args.size() >= 2 &&
-               args[1].toInt() != VEXO_GET_CURRENT) {
-      tokens << QStringLiteral("live on");
-    } else if (name == QLatin1String("cl_stop_live")) {
-      tokens << QStringLiteral("live off");
-    }
-  }
-  return tokens;
+  return trafficTokens(m_session->trace(), TrafficCalls::SequencerAndLive);
 }
 
 // ---------------------------------------------------------------------------
