@@ -324,6 +324,23 @@ enum {
 #define VEXO_SEQ_FEATURE_AOI_OFFSET_X 4
 #define VEXO_SEQ_FEATURE_AOI_OFFSET_Y 8
 #define VEXO_SEQ_FEATURE_FLASH 16
+/* The byte size of a feature's value block (command 25), or 0 for an
+ * id that is not a feature. */
+static inline uint32_t vexo_seq_feature_value_size(uint64_t feature) {
+  switch (feature) {
+    case VEXO_SEQ_FEATURE_EXPOSURE:
+      return 8;
+    case VEXO_SEQ_FEATURE_GAIN:
+      return 16;
+    case VEXO_SEQ_FEATURE_AOI_OFFSET_X:
+    case VEXO_SEQ_FEATURE_AOI_OFFSET_Y:
+      return 4;
+    case VEXO_SEQ_FEATURE_FLASH:
+      return 12;
+    default:
+      return 0;
+  }
+}
 #define VEXO_SEQ_TRIGGER_SOURCE_OFF 0
 #define VEXO_SEQ_TRIGGER_SOURCE_FRAME_END 1
 #define VEXO_SEQ_TRIGGER_SOURCE_FRAME_START 2

@@ -23,22 +23,6 @@ constexpr uint64_t kFeatures[] = {VEXO_SEQ_FEATURE_EXPOSURE, VEXO_SEQ_FEATURE_GA
                                   VEXO_SEQ_FEATURE_FLASH};
 constexpr const char *kTriggerSources[] = {"Off", "FrameEnd", "FrameStart", "ExposureEnd"};
 
-uint32_t featureValueSize(uint64_t feature) {
-  switch (feature) {
-    case VEXO_SEQ_FEATURE_EXPOSURE:
-      return 8;
-    case VEXO_SEQ_FEATURE_GAIN:
-      return 16;
-    case VEXO_SEQ_FEATURE_AOI_OFFSET_X:
-    case VEXO_SEQ_FEATURE_AOI_OFFSET_Y:
-      return 4;
-    case VEXO_SEQ_FEATURE_FLASH:
-      return 12;
-    default:
-      return 0;
-  }
-}
-
 int32_t readInt(const void *data, uint32_t size, int32_t *value) {
   if (!data) return VEXO_NULL_POINTER;
   if (size < 4) return VEXO_INVALID_PARAMETER;
@@ -274,7 +258,7 @@ int32_t Camera::sequencer(std::unique_lock<std::mutex> &lock, uint32_t command, 
       if (size < sizeof(uint64_t)) return VEXO_INVALID_PARAMETER;
       uint64_t feature = 0;
       std::memcpy(&feature, data, sizeof(feature));
-      if (featureValueSize(feature) == 0) return VEXO_INVALID_PARAMETER;
+      if (vexo_seq_feature_value_size(feature) == 0) return VEXO_INVALID_PARAMETER;
       if (const char *name = featureName(feature);
           name && hasEnumEntry("SequencerFeatureSelector", name))
         setString("SequencerFeatureSelector", name);
@@ -308,7 +292,7 @@ int32_t Camera::sequencer(std::unique_lock<std::mutex> &lock, uint32_t command, 
       return writeInt(data, size, (sequence_.enabledFeatures & selectedFeature_) ? 1 : 0);
     case VEXO_SEQ_GET_FEATURE_VALUE: {
       if (!data) return VEXO_NULL_POINTER;
-      if (size != featureValueSize(selectedFeature_)) return VEXO_WRONG_STRUCT_SIZE;
+      if (size != vexo_seq_feature_value_size(selectedFeature_)) return VEXO_WRONG_STRUCT_SIZE;
       const SequenceSet &set = sequence_.sets[static_cast<size_t>(selectedSet_)];
       const SequenceValues v = set.stored ? set.values : currentValues();
       switch (selectedFeature_) {

@@ -99,22 +99,6 @@ bool operator==(const SequencerSetValues &a, const SequencerSetValues &b) {
          a.flashDuration == b.flashDuration && a.flashDelay == b.flashDelay;
 }
 
-uint32_t sequencerFeatureValueSize(uint64_t featureId) {
-  switch (featureId) {
-    case VEXO_SEQ_FEATURE_EXPOSURE:
-      return 8;
-    case VEXO_SEQ_FEATURE_GAIN:
-      return 16;
-    case VEXO_SEQ_FEATURE_AOI_OFFSET_X:
-    case VEXO_SEQ_FEATURE_AOI_OFFSET_Y:
-      return 4;
-    case VEXO_SEQ_FEATURE_FLASH:
-      return 12;
-    default:
-      return 0;
-  }
-}
-
 SequencerSetValues mergeEnabledFeatures(const SequencerSetValues &stored,
                                         const SequencerSetValues &current,
                                         uint32_t enabledFeatures) {
@@ -293,7 +277,7 @@ int32_t SequencerEngine::selectFeature(const void *data, uint32_t size) {
   if (size < sizeof(uint64_t)) return VEXO_INVALID_PARAMETER;
   uint64_t id = 0;
   std::memcpy(&id, data, sizeof id);
-  if (sequencerFeatureValueSize(id) == 0) return VEXO_INVALID_PARAMETER;
+  if (vexo_seq_feature_value_size(id) == 0) return VEXO_INVALID_PARAMETER;
   selectedFeature_ = id;
   return VEXO_SUCCESS;
 }
@@ -311,7 +295,7 @@ int32_t SequencerEngine::enableFeature(const void *data, uint32_t size) {
 int32_t SequencerEngine::featureValue(void *data, uint32_t size,
                                       const SequencerSetValues &current) const {
   if (!data) return VEXO_NULL_POINTER;
-  if (size != sequencerFeatureValueSize(selectedFeature_)) return VEXO_WRONG_STRUCT_SIZE;
+  if (size != vexo_seq_feature_value_size(selectedFeature_)) return VEXO_WRONG_STRUCT_SIZE;
   const SequencerSet &set = sequence_.sets[selectedSet_];
   const SequencerSetValues &v = set.stored ? set.values : current;
   switch (selectedFeature_) {

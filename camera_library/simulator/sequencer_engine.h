@@ -135,8 +135,4 @@ SequencerSetValues mergeEnabledFeatures(const SequencerSetValues &stored,
                                         const SequencerSetValues &current,
                                         uint32_t enabledFeatures);
 
-// The byte size of a feature's value (8, 16, 4, 4, 12), or 0 for an id that
-// is not a feature.
-uint32_t sequencerFeatureValueSize(uint64_t featureId);
-
 }  // namespace vexo_sim
