@@ -113,6 +113,15 @@ enum {
   VEXO_DEVICE_BUSY = 205
 };
 
+/* A camera that was removed (unplugged, or lost on the network) answers every
+ * operation on its handle with VEXO_CAMERA_NOT_PRESENT ("no camera
+ * connected"), until it is plugged back and the library has reported
+ * VEXO_EVENT_DEVICE_RECONNECTED. The exceptions are the calls a program needs
+ * to wind down or to hear of the return: cl_close_camera (releases the
+ * handle), cl_free_image_mem, and the event operations (cl_init_event,
+ * cl_exit_event, cl_enable_event, cl_disable_event, cl_enable_message). */
+#define VEXO_CAMERA_NOT_PRESENT VEXO_CANT_OPEN_DEVICE
+
 /* ------------------------------------------------------------------------ */
 /* Selectors, query values and modes                                         */
 /* ------------------------------------------------------------------------ */
@@ -341,6 +350,11 @@ static inline uint32_t vexo_seq_feature_value_size(uint64_t feature) {
       return 0;
   }
 }
+/* The trigger source of a sequencer path (VexoSequencerPath.trigger_source)
+ * is one of these numbers, never a position in a list. Source s (1..3) is
+ * supported when bit (1 << (s - 1)) of VEXO_SEQ_GET_TRIGGER_SOURCES is set;
+ * Off is always accepted. VEXO_SEQ_SET_PATH refuses any other source with
+ * VEXO_INVALID_PARAMETER and leaves the path as it was. */
 #define VEXO_SEQ_TRIGGER_SOURCE_OFF 0
 #define VEXO_SEQ_TRIGGER_SOURCE_FRAME_END 1
 #define VEXO_SEQ_TRIGGER_SOURCE_FRAME_START 2
@@ -348,6 +362,10 @@ static inline uint32_t vexo_seq_feature_value_size(uint64_t feature) {
 #define VEXO_SEQ_TRIGGER_MASK_FRAME_END 0x1
 #define VEXO_SEQ_TRIGGER_MASK_FRAME_START 0x2
 #define VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END 0x4
+/* The mask bit of a trigger source (1..3), 0 for Off or an unknown source. */
+static inline int32_t vexo_seq_trigger_source_mask(int32_t source) {
+  return source >= 1 && source <= 3 ? (int32_t)(1u << (source - 1)) : 0;
+}
 
 /* ------------------------------------------------------------------------ */
 /* Records                                                                   */
