@@ -26,6 +26,31 @@ bool CallTrace::takeFailure(int32_t ordinal, int32_t *result) {
   return true;
 }
 
+void CallTrace::hold(int32_t ordinal, bool on) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (on)
+      held_[ordinal] = true;
+    else
+      held_.erase(ordinal);
+  }
+  released_.notify_all();
+}
+
+void CallTrace::waitWhileHeld(int32_t ordinal) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!held_.count(ordinal)) return;
+  ++waiting_[ordinal];
+  released_.wait(lock, [&] { return !held_.count(ordinal); });
+  if (--waiting_[ordinal] == 0) waiting_.erase(ordinal);
+}
+
+int32_t CallTrace::heldCalls(int32_t ordinal) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = waiting_.find(ordinal);
+  return it == waiting_.end() ? 0 : it->second;
+}
+
 void CallTrace::append(std::string line) {
   std::lock_guard<std::mutex> lock(mutex_);
   lines_.push_back(std::move(line));
@@ -48,9 +73,13 @@ std::string CallTrace::text() const {
 }
 
 void CallTrace::reset() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  lines_.clear();
-  injections_.clear();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+    injections_.clear();
+    held_.clear();
+  }
+  released_.notify_all();
 }
 
 }  // namespace vexo_sim

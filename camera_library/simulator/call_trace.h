@@ -3,6 +3,7 @@
 // ordinal_table.cpp).
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -21,6 +22,15 @@ class CallTrace {
   // fail.
   bool takeFailure(int32_t ordinal, int32_t *result);
 
+  // While an operation is held, each of its calls waits at its start until
+  // the hold is lifted (hold false) or the trace is reset: a test can keep a
+  // background job inside a camera call as long as it needs.
+  void hold(int32_t ordinal, bool on);
+  // Blocks the calling thread while the operation is held.
+  void waitWhileHeld(int32_t ordinal);
+  // The number of calls now waiting at the operation's hold.
+  int32_t heldCalls(int32_t ordinal) const;
+
   // Appends one line (without '\n'). The oldest lines are dropped beyond
   // kMaxLines, so a long-running program does not grow without end.
   void append(std::string line);
@@ -37,10 +47,13 @@ class CallTrace {
     int32_t skip = 0, count = 0, result = 0;
   };
 
-  // Guards lines_ and injections_.
+  // Guards lines_, injections_, held_ and waiting_.
   mutable std::mutex mutex_;
   std::deque<std::string> lines_;
   std::map<int32_t, Injection> injections_;
+  std::map<int32_t, bool> held_;
+  std::map<int32_t, int32_t> waiting_;
+  std::condition_variable released_;
 };
 
 }  // namespace vexo_sim

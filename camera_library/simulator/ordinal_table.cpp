@@ -38,6 +38,7 @@ int32_t invokeOperation(int32_t ordinal, const char *name, VEXO_HCAM camera, For
   std::string line = std::string(name) + "(" + format() + ") = ";
   int32_t result = 0;
   bool valueResult = false;
+  sim.trace().waitWhileHeld(ordinal);
   if (!sim.trace().takeFailure(ordinal, &result)) {
     t_valueResult = false;
     result = call();

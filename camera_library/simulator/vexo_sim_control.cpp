@@ -32,6 +32,16 @@ VEXO_SIM_EXPORT int32_t vexo_sim_fail_call(int32_t ordinal, int32_t skip, int32_
   return VEXO_SUCCESS;
 }
 
+VEXO_SIM_EXPORT int32_t vexo_sim_hold_call(int32_t ordinal, int32_t hold) {
+  if (!vexo_api_proc_by_ordinal(ordinal)) return VEXO_INVALID_PARAMETER;
+  Simulator::instance().trace().hold(ordinal, hold != 0);
+  return VEXO_SUCCESS;
+}
+
+VEXO_SIM_EXPORT int32_t vexo_sim_held_calls(int32_t ordinal) {
+  return Simulator::instance().trace().heldCalls(ordinal);
+}
+
 VEXO_SIM_EXPORT int32_t vexo_sim_transfer_error(uint32_t device_id) {
   return Simulator::instance().transferError(device_id);
 }

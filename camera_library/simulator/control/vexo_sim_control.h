@@ -36,6 +36,14 @@ int32_t vexo_sim_plug(uint32_t device_id);
  * injection for that ordinal. */
 int32_t vexo_sim_fail_call(int32_t ordinal, int32_t skip, int32_t count, int32_t result);
 
+/* hold 1: every further call of the operation with this ordinal waits at its
+ * start, before it does anything, until vexo_sim_hold_call(ordinal, 0) or
+ * vexo_sim_reset; the way a test keeps a slow camera call (a parameter-set
+ * load, say) in progress. Returns 0, or VEXO_INVALID_PARAMETER for an
+ * unknown ordinal. vexo_sim_held_calls tells how many calls wait now. */
+int32_t vexo_sim_hold_call(int32_t ordinal, int32_t hold);
+int32_t vexo_sim_held_calls(int32_t ordinal);
+
 /* Raises a frame-transfer failure on the camera: the next frame it would
  * deliver is lost and event 3 is signalled and posted. */
 int32_t vexo_sim_transfer_error(uint32_t device_id);

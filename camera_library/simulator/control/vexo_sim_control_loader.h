@@ -24,6 +24,8 @@ class VexoSimControl {
     bind(unplug, "vexo_sim_unplug");
     bind(plug, "vexo_sim_plug");
     bind(failCall, "vexo_sim_fail_call");
+    bind(holdCall, "vexo_sim_hold_call");
+    bind(heldCalls, "vexo_sim_held_calls");
     bind(transferError, "vexo_sim_transfer_error");
     bind(setDriverVersion, "vexo_sim_set_driver_version");
     bind(traceClear, "vexo_sim_trace_clear");
@@ -63,6 +65,8 @@ class VexoSimControl {
   decltype(&vexo_sim_unplug) unplug = nullptr;
   decltype(&vexo_sim_plug) plug = nullptr;
   decltype(&vexo_sim_fail_call) failCall = nullptr;
+  decltype(&vexo_sim_hold_call) holdCall = nullptr;
+  decltype(&vexo_sim_held_calls) heldCalls = nullptr;
   decltype(&vexo_sim_transfer_error) transferError = nullptr;
   decltype(&vexo_sim_set_driver_version) setDriverVersion = nullptr;
   decltype(&vexo_sim_trace_clear) traceClear = nullptr;

@@ -4,14 +4,10 @@
 #include "vexocamera.h"
 #include "vexocameraexception.h"
 
-namespace {
-void sleepMilliseconds(unsigned long milliseconds) {
-  QThread::msleep(milliseconds);
-}
-}  // namespace
+#include <chrono>
 
 VexoAutoTriggerThread::VexoAutoTriggerThread(QSharedPointer<VexoCamera> camera, quint64 intervalMs)
-    : m_camera(std::move(camera)), m_intervalMs(intervalMs), m_sleeper(&sleepMilliseconds) {}
+    : m_camera(std::move(camera)), m_intervalMs(intervalMs) {}
 
 VexoAutoTriggerThread::~VexoAutoTriggerThread() {
   stopAndJoin();
@@ -27,7 +23,22 @@ void VexoAutoTriggerThread::run() {
     }
     // interval - 1 ms, taken as a 32-bit value; an interval of 0 sleeps 0.
     const quint64 interval = m_intervalMs.load();
-    const quint32 pause = quint32(interval == 0 ? 0 : interval - 1);
-    m_sleeper(pause);
+    const quint32 pauseMs = quint32(interval == 0 ? 0 : interval - 1);
+    if (m_sleeper)
+      m_sleeper(pauseMs);
+    else
+      pause(pauseMs);
   }
+}
+
+void VexoAutoTriggerThread::pause(unsigned long milliseconds) {
+  std::unique_lock<std::mutex> lock(m_pauseMutex);
+  m_pauseWake.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                       [this] { return stopRequested(); });
+}
+
+void VexoAutoTriggerThread::wakeLoop() {
+  // Taking the lock orders the stop request before a waiting loop's check.
+  { std::lock_guard<std::mutex> lock(m_pauseMutex); }
+  m_pauseWake.notify_all();
 }

@@ -4,6 +4,8 @@
 
 #include <QSharedPointer>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "stoppablethread.h"
 
@@ -12,7 +14,9 @@ class VexoCamera;
 class VexoAutoTriggerThread : public StoppableThread {
  public:
   // The pause between two triggers: interval - 1 ms in the program. A test
-  // may replace it (it is called with the milliseconds to sleep).
+  // may replace it (it is called with the milliseconds to sleep). Without a
+  // replacement the pause ends at once when stop() is called, so that a
+  // stop and join never waits out a period.
   using Sleeper = void (*)(unsigned long milliseconds);
 
   VexoAutoTriggerThread(QSharedPointer<VexoCamera> camera, quint64 intervalMs);
@@ -20,7 +24,7 @@ class VexoAutoTriggerThread : public StoppableThread {
   ~VexoAutoTriggerThread() override;
 
   // start(), stop() and join(): StoppableThread. A stop ends the loop after
-  // its current pass.
+  // its current trigger; a pause in progress ends at once.
 
   // Milliseconds between triggers; may change while the loop runs.
   void setInterval(quint64 intervalMs) { m_intervalMs.store(intervalMs); }
@@ -30,10 +34,19 @@ class VexoAutoTriggerThread : public StoppableThread {
 
  protected:
   void run() override;
+  void wakeLoop() override;
 
  private:
+  // Sleeps `milliseconds` unless a stop request comes first.
+  void pause(unsigned long milliseconds);
+
   QSharedPointer<VexoCamera> m_camera;  // kept alive while this thread exists
   // Written by the GUI thread, read once per pass by the loop.
   std::atomic<quint64> m_intervalMs;
-  Sleeper m_sleeper;  // set before start
+  Sleeper m_sleeper = nullptr;  // set before start; null: pause()
+  // Guards nothing but the wait in pause(): stop() takes it before it
+  // notifies, so a wake cannot fall between the loop's check of the stop
+  // request and its wait.
+  std::mutex m_pauseMutex;
+  std::condition_variable m_pauseWake;
 };

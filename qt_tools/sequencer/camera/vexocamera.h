@@ -147,6 +147,12 @@ class VexoCamera : public QObject {
   double exposureMinimum();
   double exposureMaximum();
   double exposureIncrement();
+  // The longest exposure the camera allows at `fps` frames per second, read
+  // off its range at the present rate: an exposure lasts at most a frame
+  // period less the camera's fixed readout margin, which that range shows.
+  // With long exposure on the range does not depend on the rate. Does not
+  // change the camera's rate.
+  double exposureMaximumAt(double fps);
   void setExposure(double ms);
   bool exposureLongEnabled();
   void setExposureLongEnabled(bool enable);

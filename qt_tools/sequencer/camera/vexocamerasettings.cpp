@@ -3,6 +3,7 @@
 // the camera; only the frame rate is also kept, for the frame-wait timeout.
 #include <QScopeGuard>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstring>
 
 #include "cameraerrors.h"
@@ -311,6 +312,14 @@ double VexoCamera::exposureMaximum() {
 
 double VexoCamera::exposureIncrement() {
   return readExposure(m_handle, VEXO_EXPOSURE_GET_RANGE_INC, "VexoCamera::exposureIncrement");
+}
+
+double VexoCamera::exposureMaximumAt(double fps) {
+  const double maximum = exposureMaximum();
+  if (!(fps > 0.0) || exposureLongEnabled()) return maximum;
+  const double present = framerate();
+  if (!(present > 0.0)) return maximum;
+  return std::max(exposureMinimum(), maximum + 1000.0 / fps - 1000.0 / present);
 }
 
 void VexoCamera::setExposure(double ms) {

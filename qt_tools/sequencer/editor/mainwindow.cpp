@@ -53,6 +53,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
   buildPropertyList();
   m_cameraDialog = new VexoCameraDialog(this);
+  // Nothing that needs a camera is usable before one is open (a cancelled
+  // first choice leaves it so).
+  setControlsEnabled(false);
   openCamera();
   if (m_autoTrigger) m_autoTrigger->stop();
   ui->action_capture->setEnabled(false);

@@ -127,6 +127,20 @@ class MainWindow : public QMainWindow {
   void showCriticalFromWindow(const QString &text);
   // Takes every active mark off the set boxes (no camera call).
   void clearActiveMarks();
+  // Empties the camera's sequence and writes every set box into it, with
+  // the camera at the run's frame rate for the writing (a set's values are
+  // valid at that rate, and may not be at the live rate of the moment); the
+  // live rate is restored after. Throws as Sequencer::writeSets.
+  void writeSequence();
+  // After a failed sequence write or load: configuration mode off, the
+  // software trigger, live capture on; failures are dropped. The camera
+  // then delivers images again.
+  void returnToEditingState();
+  // While a camera configuration job runs nothing else may change the
+  // camera: every command that touches it is disabled (hold true) and gets
+  // its previous state back after (hold false). Removal and reconnection
+  // reported meanwhile are handled after the job.
+  void holdCameraCommands(bool hold);
 
   // Files (mainwindowfiles.cpp).
   void saveSequence(const QString &fileName);
@@ -158,4 +172,8 @@ class MainWindow : public QMainWindow {
   bool m_revertingLive = false;
   // From the start of a configuration job until its finished slot ran.
   bool m_configurationJobActive = false;
+  // The commands disabled for a configuration job, with their state before.
+  QList<QPair<QPointer<QObject>, bool>> m_heldCommands;
+  // Removal (true) and reconnection (false) reported during a job, in order.
+  QList<bool> m_deferredCameraEvents;
 };

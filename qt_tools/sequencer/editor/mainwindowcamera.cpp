@@ -27,7 +27,7 @@
 
 namespace {
 constexpr int kMaximumSets = 32;
-constexpr double kStartFramerate = 5.0;
+constexpr double kStartFramerate = Sequencer::kRunFramerate;
 constexpr double kStopFramerate = 30.0;
 constexpr double kFastestTriggerRate = 10.0;
 }  // namespace
@@ -161,6 +161,7 @@ void MainWindow::openCamera() {
 }
 
 void MainWindow::on_action_opencamera_triggered() {
+  if (m_configurationJobActive) return;  // the job owns the camera until it ends
   if (!sets().isEmpty()) {
     if (!confirmDiscard()) return;
     newSequence();
@@ -169,12 +170,21 @@ void MainWindow::on_action_opencamera_triggered() {
 }
 
 void MainWindow::on_action_new_triggered() {
+  if (m_configurationJobActive) return;  // the job owns the camera until it ends
   if (!confirmDiscard()) return;
   newSequence();
 }
 
 void MainWindow::propertyItemToggled(quint32 id, bool checked) {
-  if (!m_camera) return;
+  if (!m_camera || m_configurationJobActive) {
+    // Nothing can be selected without a camera, nor changed while a job
+    // owns it: the toggle shows the selection as it is. (Its signal runs
+    // this slot once more, which finds the state already right.)
+    if (!m_camera) m_selectedFeatures.removeAll(id);
+    if (QToggleButton *button = m_propertyButtons.value(id))
+      button->setChecked(m_camera && m_selectedFeatures.contains(id));
+    return;
+  }
   if (checked) {
     workspace()->addProperty(m_camera, id);
     m_selectedFeatures.append(id);
@@ -185,6 +195,7 @@ void MainWindow::propertyItemToggled(quint32 id, bool checked) {
 }
 
 void MainWindow::on_action_addsequence_triggered() {
+  if (m_configurationJobActive) return;  // the job owns the camera until it ends
   if (!m_camera || !m_sequencer) return;
   if (sets().size() >= kMaximumSets) {
     showWarningMessage(this, tr("Maximal Number of Sequencer Sets reached."), tr("Vexo Sequencer"));
@@ -196,6 +207,7 @@ void MainWindow::on_action_addsequence_triggered() {
 }
 
 void MainWindow::on_action_deleteset_triggered() {
+  if (m_configurationJobActive) return;  // the job owns the camera until it ends
   workspace()->removeSelectedSet();
 }
 
@@ -218,6 +230,7 @@ bool MainWindow::startSequencer() {
     m_sequencer->reset();
     m_sequencer->writeSets(sets(), false);
   } catch (const VexoCameraException &) {
+    returnToEditingState();
     return false;
   } catch (const std::runtime_error &) {
     return false;
@@ -228,7 +241,9 @@ bool MainWindow::startSequencer() {
 }
 
 void MainWindow::stopSequencer() {
-  onActiveSetChanged(-1);
+  // Whatever state the run was in (Live off leaves sequencer mode off
+  // already), no box stays marked.
+  clearActiveMarks();
   try {
     if (m_camera) m_camera->setFramerate(kStopFramerate);
   } catch (const VexoCameraException &) {
@@ -239,6 +254,12 @@ void MainWindow::stopSequencer() {
 }
 
 void MainWindow::on_action_run_toggled(bool toggled) {
+  if (m_configurationJobActive) {
+    // The job owns the camera until it ends: the action springs back.
+    const QSignalBlocker block(ui->action_run);
+    ui->action_run->setChecked(!toggled);
+    return;
+  }
   if (toggled && m_selectedFeatures.isEmpty()) {
     showInformationMessage(this, tr("Please select a property to run the Sequencer."),
                            tr("Vexo Sequencer"));
@@ -260,9 +281,14 @@ void MainWindow::on_action_run_toggled(bool toggled) {
   } else {
     stopSequencer();
   }
+  // The Live handler runs once: through the action's signal when its state
+  // changes, directly when it already had it. A second run would switch the
+  // mode again, restarting live capture under the trigger worker it had
+  // just started.
+  const bool liveChanges = ui->action_capture->isChecked() != toggled;
   ui->action_capture->setEnabled(toggled);
   ui->action_capture->setChecked(toggled);
-  on_action_capture_toggled(toggled);
+  if (!liveChanges) on_action_capture_toggled(toggled);
 }
 
 void MainWindow::startAutoTrigger() {
@@ -277,6 +303,11 @@ void MainWindow::startAutoTrigger() {
 }
 
 void MainWindow::on_action_capture_toggled(bool arg1) {
+  if (m_configurationJobActive) {
+    const QSignalBlocker block(ui->action_capture);
+    ui->action_capture->setChecked(!arg1);
+    return;
+  }
   if (!m_sequencer) return;
   if (m_singleTriggerArmed) {
     try {
@@ -313,6 +344,7 @@ void MainWindow::on_action_capture_toggled(bool arg1) {
 }
 
 void MainWindow::on_actionAction_SingleForceTrigger_triggered() {
+  if (m_configurationJobActive) return;  // the job owns the camera until it ends
   if (m_selectedFeatures.isEmpty()) {
     showInformationMessage(this, tr("Please select a property to run the Sequencer."),
                            tr("Vexo Sequencer"));
@@ -359,6 +391,41 @@ void MainWindow::onActiveSetChanged(int nActiveSet) {
   m_markedSet = active;
 }
 
+void MainWindow::writeSequence() {
+  // No set box: writeSets says so before any camera call.
+  if (sets().isEmpty()) m_sequencer->writeSets(sets(), false);
+  const double liveRate = m_camera->framerate();
+  const bool changeRate = !qFuzzyCompare(liveRate, kStartFramerate);
+  if (changeRate) m_camera->setFramerate(kStartFramerate);
+  try {
+    m_sequencer->reset();
+    m_sequencer->writeSets(sets(), false);
+  } catch (...) {
+    try {
+      if (changeRate) m_camera->setFramerate(liveRate);
+    } catch (const VexoCameraException &) {
+    }
+    throw;
+  }
+  if (changeRate) m_camera->setFramerate(liveRate);
+}
+
+void MainWindow::returnToEditingState() {
+  if (!m_camera || !m_sequencer) return;
+  try {
+    m_sequencer->enableConfigurationMode(false);
+  } catch (const VexoCameraException &) {
+  }
+  try {
+    m_camera->setTriggerMode(VexoCamera::kSoftwareTriggerMode, true);
+  } catch (const VexoCameraException &) {
+  }
+  try {
+    if (!m_camera->isLiveVideoEnabled()) m_camera->enableLiveVideo(true);
+  } catch (const VexoCameraException &) {
+  }
+}
+
 void MainWindow::clearActiveMarks() {
   m_markedSet = nullptr;
   if (!m_sequencer) return;
@@ -366,6 +433,10 @@ void MainWindow::clearActiveMarks() {
 }
 
 void MainWindow::showCameraRemovedDialog() {
+  if (m_configurationJobActive) {
+    m_deferredCameraEvents.append(true);
+    return;
+  }
   m_cameraRemoved = true;
   setControlsEnabled(false);
   ui->action_deleteset->setEnabled(false);
@@ -385,6 +456,10 @@ void MainWindow::showCameraRemovedDialog() {
 }
 
 void MainWindow::hideCameraRemovedDialog() {
+  if (m_configurationJobActive) {
+    m_deferredCameraEvents.append(false);
+    return;
+  }
   m_cameraRemoved = false;
   try {
     if (m_camera) m_camera->setTriggerMode(VexoCamera::kSoftwareTriggerMode, true);
@@ -402,6 +477,7 @@ void MainWindow::hideCameraRemovedDialog() {
 }
 
 void MainWindow::on_action_settings_triggered() {
+  if (m_configurationJobActive) return;  // the job owns the camera until it ends
   if (!m_camera) return;
   auto *dialog = new AcquisitionDialog(m_camera, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -412,6 +488,7 @@ void MainWindow::on_action_settings_triggered() {
 }
 
 void MainWindow::on_action_imagesize_triggered() {
+  if (m_configurationJobActive) return;  // the job owns the camera until it ends
   if (!m_camera) return;
   auto *dialog = new ImageSizeDialog(m_camera, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -4,12 +4,14 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QtConcurrent>
 #include <stdexcept>
 
 #include "mainwindow.h"
+#include "properties/path.h"
 #include "qtogglebutton.h"
 #include "sequencer.h"
 #include "sequencerfeatures.h"
@@ -80,6 +82,7 @@ QString MainWindow::withExtension(const QString &name, const QString &extension)
 }
 
 void MainWindow::on_action_save_triggered() {
+  if (m_configurationJobActive) return;  // the job owns the camera until it ends
   if (!m_camera || !m_sequencer) return;
   const QString fileName =
       chooseSequenceFile(this, tr("Save Configuration to File"), QFileDialog::AcceptSave);
@@ -89,8 +92,9 @@ void MainWindow::on_action_save_triggered() {
 
 void MainWindow::saveSequence(const QString &fileName) {
   try {
-    m_sequencer->writeSets(sets(), false);
+    writeSequence();
   } catch (const VexoCameraException &) {
+    returnToEditingState();
     showCriticalFromWindow(tr("Configuration could not be saved.\n\nDid you remove the Camera?"));
     return;
   } catch (const std::runtime_error &e) {
@@ -105,6 +109,7 @@ void MainWindow::saveSequence(const QString &fileName) {
 }
 
 void MainWindow::on_action_load_triggered() {
+  if (m_configurationJobActive) return;  // the job owns the camera until it ends
   if (!m_camera || !m_sequencer) return;
   const QString fileName =
       chooseSequenceFile(this, tr("Load Configuration File"), QFileDialog::AcceptOpen);
@@ -115,34 +120,47 @@ void MainWindow::on_action_load_triggered() {
 }
 
 void MainWindow::loadSequence(const QString &fileName) {
+  QString failure;
   try {
-    try {
-      m_sequencer->loadConfiguration(fileName);
-    } catch (const VexoCameraException &) {
-      // A refused file leaves the camera in configuration mode with the
-      // hardware trigger; give it back its editing state so that the image
-      // keeps coming.
-      try {
-        m_sequencer->enableConfigurationMode(false);
-        m_camera->setTriggerMode(VexoCamera::kSoftwareTriggerMode, true);
-      } catch (const VexoCameraException &) {
-      }
-      throw;
-    }
-    const SequencerSetMap loaded = m_sequencer->readSets();
+    m_sequencer->loadConfiguration(fileName);
+    QMap<int, VexoSequencerPath> paths;
+    const SequencerSetMap loaded = m_sequencer->readSets(&paths);
     for (auto it = sequencerFeatures.cbegin(); it != sequencerFeatures.cend(); ++it) {
       // Each change runs propertyItemToggled, so the selected features end
       // up as the enabled ones in ascending id order.
       m_propertyButtons.value(it.key())->setChecked(m_sequencer->isFeatureEnabled(it.key()));
     }
-    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it)
+    // The boxes are numbered 0, 1, 2, ... in ascending order of the file's
+    // set numbers, which need not be those: each box's path leads to the box
+    // that holds the file's next set, so the ring stays the file's.
+    QMap<int, int> boxOfSet;
+    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
+      boxOfSet.insert(it.key(), boxOfSet.size());
       workspace()->addSetWithValues(m_camera, m_sequencer, it.value());
-    m_sequencer->writeSets(sets(), true);
+    }
+    const QList<SequencerSet *> boxes = sets();
+    for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
+      SequencerSet *box = boxes.value(boxOfSet.value(it.key()));
+      auto *path = box ? qobject_cast<Properties::Path *>(box->pathProperty()) : nullptr;
+      if (path) path->showPath(boxOfSet.value(it.value().next_set), it.value().trigger_source);
+    }
+    // The camera now holds the sets under the boxes' numbers.
+    writeSequence();
   } catch (const VexoCameraException &) {
-    showCriticalFromWindow(tr("Configuration could not be loaded."));
+    failure = tr("Configuration could not be loaded.");
   } catch (const std::runtime_error &e) {
-    showCriticalFromWindow(QString::fromUtf8(e.what()));
+    failure = QString::fromUtf8(e.what());
   }
+  if (failure.isEmpty()) return;
+  // Nothing half-loaded stays: no boxes, no toggles, an empty sequence, and
+  // the camera back in its editing state with the image coming.
+  newSequence();
+  try {
+    m_sequencer->reset();
+  } catch (const VexoCameraException &) {
+  }
+  returnToEditingState();
+  showCriticalFromWindow(failure);
 }
 
 void MainWindow::on_action_saveCameraConfiguration_triggered() {
@@ -164,6 +182,10 @@ void MainWindow::on_action_loadCameraConfiguration_triggered() {
 }
 
 void MainWindow::startConfigurationJob(bool save, const QString &fileName) {
+  // The job stops and restarts capture and reallocates the image ring on a
+  // pool thread: nothing else may touch the camera until it reports back.
+  holdCameraCommands(true);
+  m_configurationJobActive = true;
   if (save) {
     m_saveWatcher.setFuture(
         QtConcurrent::run(&saveCameraConfiguration, fileName, m_camera.toWeakRef()));
@@ -171,19 +193,63 @@ void MainWindow::startConfigurationJob(bool save, const QString &fileName) {
     m_loadWatcher.setFuture(
         QtConcurrent::run(&loadCameraConfiguration, fileName, m_camera.toWeakRef()));
   }
-  // No second job while this one runs.
-  m_configurationJobActive = true;
-  setConfigurationCommandsEnabled(false);
 }
 
 void MainWindow::finishConfigurationJob(QFutureWatcher<bool> &watcher, const QString &failureText) {
   if (m_progressDialog) m_progressDialog->deleteLater();
   const bool saved = watcher.future().result();
   m_configurationJobActive = false;
-  // The commands come back unless the camera is gone or the controls are
-  // off for another reason (the Acquisition action tells).
-  setConfigurationCommandsEnabled(ui->action_settings->isEnabled() && m_camera);
+  holdCameraCommands(false);
+  // A removal or reconnection reported during the job is handled now, in
+  // the order it came.
+  const QList<bool> events = m_deferredCameraEvents;
+  m_deferredCameraEvents.clear();
+  for (bool removed : events) {
+    if (removed)
+      showCameraRemovedDialog();
+    else
+      hideCameraRemovedDialog();
+  }
   if (!saved) showCriticalFromWindow(failureText);
+}
+
+void MainWindow::holdCameraCommands(bool hold) {
+  if (!hold) {
+    for (const auto &command : qAsConst(m_heldCommands)) {
+      if (auto *action = qobject_cast<QAction *>(command.first.data()))
+        action->setEnabled(command.second);
+      else if (auto *widget = qobject_cast<QWidget *>(command.first.data()))
+        widget->setEnabled(command.second);
+    }
+    m_heldCommands.clear();
+    return;
+  }
+  m_heldCommands.clear();
+  const QList<QAction *> actions{ui->action_opencamera,
+                                 ui->action_new,
+                                 ui->action_load,
+                                 ui->action_save,
+                                 ui->action_addsequence,
+                                 ui->action_deleteset,
+                                 ui->action_run,
+                                 ui->action_capture,
+                                 ui->actionAction_SingleForceTrigger,
+                                 ui->action_settings,
+                                 ui->action_imagesize,
+                                 ui->action_saveCameraConfiguration,
+                                 ui->action_loadCameraConfiguration};
+  for (QAction *action : actions) {
+    m_heldCommands.append(qMakePair(QPointer<QObject>(action), action->isEnabled()));
+    action->setEnabled(false);
+  }
+  // The property toggles and the set boxes (a click into a box writes its
+  // values to the camera).
+  QList<QWidget *> widgets{ui->gv_main};
+  for (QToggleButton *button : qAsConst(m_propertyButtons)) widgets.append(button);
+  for (QWidget *widget : widgets) {
+    m_heldCommands.append(qMakePair(QPointer<QObject>(widget), widget->isEnabled()));
+    widget->setEnabled(false);
+  }
 }
 
 void MainWindow::saveCameraConfigurationFinished() {

@@ -181,7 +181,7 @@ int Sequencer::setCount() {
   return count;
 }
 
-SequencerSetMap Sequencer::readSets() {
+SequencerSetMap Sequencer::readSets(QMap<int, VexoSequencerPath> *paths) {
   m_camera->setTriggerMode(kSequencerTriggerMode, true);
   enableConfigurationMode(true);
   // The walk ends at the start set at the latest after visiting every set
@@ -199,7 +199,9 @@ SequencerSetMap Sequencer::readSets() {
     QMap<quint32, QSharedPointer<FeatureBuffer>> values;
     for (quint32 id : features)
       values.insert(id, featureValue(id, sequencerFeatures.value(id).valueSize));
-    sets.insert(selectedSet(), values);
+    const int number = selectedSet();
+    sets.insert(number, values);
+    if (paths) paths->insert(number, path);
     setSelectedSet(path.next_set);
     if (path.next_set == startSet()) break;
   }

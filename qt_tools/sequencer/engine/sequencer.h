@@ -42,6 +42,11 @@ using SequencerSetMap = QMap<int, QMap<quint32, QSharedPointer<FeatureBuffer>>>;
 
 class Sequencer {
  public:
+  // The frame rate the editor runs a sequence at (one software trigger per
+  // frame period). A set's values are valid at this rate, so the editors
+  // offer the ranges it gives and the sets are written at it.
+  static constexpr double kRunFramerate = 5.0;
+
   // Shares the camera and resets its sequence (command 6), so an opened
   // camera starts with an empty sequence. Throws when the reset fails.
   explicit Sequencer(QSharedPointer<VexoCamera> camera);
@@ -82,8 +87,9 @@ class Sequencer {
   // Reads the sequence along its path from the start set, with the values of
   // the enabled features, keyed by set number. A path that does not lead
   // back to the start set within as many steps as the camera has sets ends
-  // with std::runtime_error. Leaves configuration mode off.
-  SequencerSetMap readSets();
+  // with std::runtime_error. Leaves configuration mode off. When `paths` is
+  // given it receives each read set's path record, keyed like the result.
+  SequencerSetMap readSets(QMap<int, VexoSequencerPath> *paths = nullptr);
 
   // Writes the editor's set boxes into the camera along their ring, starting
   // with the first box: per set select it, enable its features, write the

@@ -1,23 +1,34 @@
-// exposure.cpp - the exposure editor; its range depends on the frame rate,
-// so it refreshes when the frame rate changes.
+// exposure.cpp - the exposure editor. The camera's exposure range depends on
+// the frame rate, which the program changes (5 fps while a sequence runs, 30
+// after it): the editor offers the range at the run's rate and keeps the
+// user's value through every change of the live range.
 #include "exposure.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QSignalBlocker>
+#include <algorithm>
 
+#include "sequencer.h"
 #include "vexocamera.h"
 
 namespace Properties {
+
+namespace {
+const QString kWidgetStyle = QStringLiteral("max-width: 73px;");
+const QString kMarkedStyle = QStringLiteral("max-width: 73px; color: #c00000;");
+}  // namespace
 
 Exposure::Exposure(QSharedPointer<VexoCamera> camera, QObject *focusFilter, QWidget *parent)
     : SequencerProperty(camera, focusFilter, parent), m_exposure(new QDoubleSpinBox(this)) {
   connect(camera.data(), &VexoCamera::framerateChanged, this, &Exposure::updateSettings);
   addRow(headerLabel(name()), m_exposure);
   styleEditorWidget(m_exposure);
+  m_exposure->setSuffix(QStringLiteral(" ms"));
+  tryRead([&] { m_value = camera->exposure(); });
   updateSettings();
-  tryRead([&] { m_exposure->setValue(camera->exposure()); });
   connect(m_exposure, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-          &Exposure::setCameraParameters);
+          &Exposure::takeUserValue);
 }
 
 QString Exposure::name() const {
@@ -27,23 +38,60 @@ QString Exposure::name() const {
 
 void Exposure::updateSettings() {
   VexoCamera *cam = camera().data();
-  m_exposure->setSuffix(QStringLiteral(" ms"));
-  tryRead([&] { m_exposure->setMinimum(cam->exposureMinimum()); });
-  tryRead([&] { m_exposure->setMaximum(cam->exposureMaximum()); });
+  double minimum = m_exposure->minimum(), maximum = m_exposure->maximum();
+  tryRead([&] { minimum = m_liveMinimum = cam->exposureMinimum(); });
+  tryRead([&] { m_liveMaximum = cam->exposureMaximum(); });
+  tryRead([&] { maximum = cam->exposureMaximumAt(Sequencer::kRunFramerate); });
+  const QSignalBlocker block(m_exposure);
+  m_exposure->setRange(minimum, std::max(minimum, maximum));
   tryRead([&] { m_exposure->setSingleStep(cam->exposureIncrement()); });
+  showValue();
 }
 
 void Exposure::loadValue(QSharedPointer<FeatureBuffer> value) {
-  updateSettings();
   double ms = 0.0;
-  if (readDouble(value, 0, &ms)) m_exposure->setValue(ms);
+  if (readDouble(value, 0, &ms)) m_value = ms;
+  updateSettings();
+}
+
+void Exposure::takeUserValue(double ms) {
+  m_value = ms;
+  updateMark();
+  setCameraParameters();
+}
+
+void Exposure::showValue() {
+  const QSignalBlocker block(m_exposure);
+  // A stored value beyond the run's range (a file from a camera with other
+  // limits, say) is shown as it is, never cut.
+  if (m_value > m_exposure->maximum()) m_exposure->setMaximum(m_value);
+  if (m_value < m_exposure->minimum()) m_exposure->setMinimum(m_value);
+  m_exposure->setValue(m_value);
+  updateMark();
+}
+
+void Exposure::updateMark() {
+  // The spin box rounds to its decimals; compare what it shows.
+  const double shown = m_exposure->value();
+  const bool outside =
+      m_liveMaximum > 0.0 && (shown > m_liveMaximum + 1e-9 || shown < m_liveMinimum - 1e-9);
+  if (outside == m_outOfLiveRange && !m_exposure->styleSheet().isEmpty()) return;
+  m_outOfLiveRange = outside;
+  m_exposure->setStyleSheet(outside ? kMarkedStyle : kWidgetStyle);
+  m_exposure->setToolTip(
+      outside
+          ? tr("The camera cannot expose %1 ms at its present frame rate (at most %2 ms). "
+               "The sequence runs at %3 frames per second, where it can.")
+                .arg(QLocale().toString(shown, 'f', 2), QLocale().toString(m_liveMaximum, 'f', 2),
+                     QLocale().toString(Sequencer::kRunFramerate, 'g', 3))
+          : QString());
 }
 
 void Exposure::setCameraParameters() {
   try {
-    camera()->setExposure(m_exposure->value());
+    camera()->setExposure(m_value);
   } catch (const VexoCameraException &) {
-    // The camera keeps its exposure; the spin box keeps the user's value.
+    // The camera keeps its exposure; the editor keeps the user's value.
   }
 }
 

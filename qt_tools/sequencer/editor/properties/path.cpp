@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <cstdint>
 
 #include "sequencerset.h"
@@ -102,6 +103,13 @@ void Path::updateSettings() {
   m_triggerSource->setCurrentIndex(m_triggerSource->findData(path.trigger_source));
   m_nextSet->blockSignals(nextBlocked);
   m_triggerSource->blockSignals(triggerBlocked);
+}
+
+void Path::showPath(int nextSet, int triggerSource) {
+  const QSignalBlocker blockNext(m_nextSet);
+  const QSignalBlocker blockTrigger(m_triggerSource);
+  m_nextSet->setCurrentIndex(nextSet);
+  m_triggerSource->setCurrentIndex(m_triggerSource->findData(triggerSource));
 }
 
 void Path::loadValue(QSharedPointer<FeatureBuffer>) {

@@ -35,6 +35,11 @@ class Path : public SequencerProperty {
   int nextSet() const;
   // The chosen trigger-source value (VEXO_SEQ_TRIGGER_SOURCE_*).
   int triggerSource() const;
+  // Shows a path without writing it to the camera (the next write of the
+  // set does): next set `nextSet`, trigger source `triggerSource` (a
+  // VEXO_SEQ_TRIGGER_SOURCE_* value; one the list lacks leaves the list
+  // without a choice).
+  void showPath(int nextSet, int triggerSource);
 
  public slots:
   void setCameraParameters() override;

@@ -449,11 +449,12 @@ void TestMainWindowRun::startAndStopTraffic() {
            << "trigger 4104"
            << "live on"
            << "seq 3 0";
-  for (int run = 0; run < 2; ++run)  // the Live signal, then the direct second run
-    expected << "live off"
-             << "trigger 4098"
-             << "seq 1 1"
-             << "live on";
+  // The Live handler runs once, through the action's signal: a second run
+  // would restart live capture under the trigger worker it just started.
+  expected << "live off"
+           << "trigger 4098"
+           << "seq 1 1"
+           << "live on";
   QVERIFY(sameTokens(tokens, expected));
   QCOMPARE(action("action_run")->text(), QStringLiteral("Stop Sequencer"));
   QTRY_VERIFY(forcedTriggers() >= 1);  // the worker runs
@@ -462,10 +463,9 @@ void TestMainWindowRun::startAndStopTraffic() {
   action("action_run")->setChecked(false);
   tokens = trafficTokens(m_session->trace());
   tokens.removeAll("force");
-  // Live off twice (the signal, then the direct run): sequencer mode off,
+  // The marks go without a camera call; Live off once: sequencer mode off,
   // then the trigger mode with live capture stopped and restarted around it.
-  QVERIFY(sameTokens(tokens, {"seq 2", "fps 30", "seq 1 0", "live off", "trigger 4104", "live on",
-                              "seq 1 0", "live off", "trigger 4104", "live on"}));
+  QVERIFY(sameTokens(tokens, {"fps 30", "seq 1 0", "live off", "trigger 4104", "live on"}));
   QCOMPARE(action("action_run")->text(), QStringLiteral("Start Sequencer"));
   QCOMPARE(worker->interval(), quint64(100));  // 30 frames per second → 100 ms
 }

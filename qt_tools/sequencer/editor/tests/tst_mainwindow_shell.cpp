@@ -142,11 +142,11 @@ void TestMainWindowShell::actionsAsInTheForm_data() {
   QTest::newRow("save ini") << "action_saveCameraConfiguration"
                             << "Save Camera Configuration"
                             << ""
-                            << "Save Camera Configuration" << true << false;
+                            << "Save Camera Configuration" << false << false;
   QTest::newRow("load ini") << "action_loadCameraConfiguration"
                             << "Load Camera Configuration"
                             << ""
-                            << "Load Camera Configuration" << true << false;
+                            << "Load Camera Configuration" << false << false;
   QTest::newRow("live") << "action_capture"
                         << "Live"
                         << ""
