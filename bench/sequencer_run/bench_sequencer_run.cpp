@@ -6,6 +6,9 @@
 //    the camera, sequencer mode on, trigger worker started) until the first
 //    frame whose set box is marked, as a ratio to the trigger period in
 //    force (200 ms at the start rate of 5 frames per second). Goal: <= 1.
+//    Beside it, the wall time the GUI thread spends inside the Start slot
+//    (the window does not answer meanwhile), as a ratio to the same period.
+//    Goal: <= 0.05.
 // 2. GUI cost per frame: CPU time of the GUI thread (CLOCK_THREAD_CPUTIME_ID,
 //    so time spent waiting for events does not count) during a live run,
 //    divided by the number of frames displayed, as a ratio to the display
@@ -94,13 +97,14 @@ int main(int argc, char *argv[]) {
       Qt::QueuedConnection);
 
   // 1. Start latency.
-  std::vector<double> latencies;
+  std::vector<double> latencies, slotTimes;
   double period = 0.0;
   for (int i = 0; i < starts; ++i) {
     marked = false;
     QElapsedTimer clock;
     clock.start();
     run->setChecked(true);
+    slotTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
     period = double(window.autoTriggerThread()->interval());
     while (!marked && clock.elapsed() < 10000) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -112,7 +116,12 @@ int main(int argc, char *argv[]) {
   const double latency = median(latencies);
   std::printf("start to first marked frame (32 sets x 5 features, median of %d): %.1f ms\n", starts,
               latency);
-  std::printf("trigger period: %.0f ms; ratio %.2f (goal <= 1)\n", period, latency / period);
+  std::printf("trigger period: %.0f ms; ratio %.2f (goal <= 1: %s)\n", period, latency / period,
+              latency / period <= 1.0 ? "met" : "not met");
+  const double slot = median(slotTimes);
+  std::printf(
+      "GUI thread inside the Start slot (median of %d): %.1f ms; ratio %.3f (goal <= 0.05: %s)\n",
+      starts, slot, slot / period, slot / period <= 0.05 ? "met" : "not met");
 
   // 2. GUI thread time per displayed frame during a live run.
   run->setChecked(true);

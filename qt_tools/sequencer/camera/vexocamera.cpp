@@ -188,7 +188,10 @@ void VexoCamera::stopCaptureThread() {
 
 void VexoCamera::startCaptureThread() {
   stopCaptureThread();
-  m_frameTimer.start();
+  // The gate paces consecutive frames; the first frame after a start is
+  // always shown (a started timer would drop a frame that comes within
+  // 30 ms, the first triggered frame of a sequence run among them).
+  m_frameTimer.invalidate();
   m_captureThread->start(QThread::InheritPriority);
 }
 
