@@ -116,8 +116,9 @@ void VexoCameraDialog::fitToCameraList() {
   const int columns = m_model->columnCount();
   // The last column stretches; the others keep at least their set width.
   for (int column = 0; column < columns; ++column) {
-    const int needed = qMax(table->sizeHintForColumn(column), header->sectionSizeHint(column));
-    if (needed > table->columnWidth(column)) table->setColumnWidth(column, needed);
+    const int atLeast = table->columnWidth(column);
+    table->resizeColumnToContents(column);
+    if (table->columnWidth(column) < atLeast) table->setColumnWidth(column, atLeast);
   }
   const int frame = 2 * table->frameWidth();
   const int rows = qBound(1, m_model->rowCount(), kRowsShown);
