@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "mainwindow.h"
+#include "translationloader.h"
 #include "vexo_api_loader.h"
 #include "vexocameradialog.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char *argv[]) {
   int result;
   {
     QApplication application(argc, argv);
+    vexo::installTranslations(QStringLiteral("vexo_sequencer"));
     QCommandLineParser options;
     options.setApplicationDescription(
         QCoreApplication::translate("main", "Edits and runs the sequencer sets of a camera."));

@@ -88,7 +88,7 @@ void MainWindow::openCamera() {
     ui->action_capture->setChecked(false);
     ui->action_run->setChecked(false);
   }
-  ui->action_run->setText(QStringLiteral("Start Sequencer"));
+  ui->action_run->setText(tr("Start Sequencer"));
   ui->action_capture->setEnabled(false);
   ui->actionAction_SingleForceTrigger->setEnabled(false);
 
@@ -223,7 +223,7 @@ bool MainWindow::startSequencer() {
     return false;
   }
   ui->action_deleteset->setEnabled(false);
-  ui->action_run->setText(QStringLiteral("Stop Sequencer"));
+  ui->action_run->setText(tr("Stop Sequencer"));
   return true;
 }
 
@@ -235,7 +235,7 @@ void MainWindow::stopSequencer() {
     // The camera keeps its rate; the run stops all the same.
   }
   ui->action_deleteset->setEnabled(workspace()->hasSelectedSet());
-  ui->action_run->setText(QStringLiteral("Start Sequencer"));
+  ui->action_run->setText(tr("Start Sequencer"));
 }
 
 void MainWindow::on_action_run_toggled(bool toggled) {
@@ -374,7 +374,7 @@ void MainWindow::showCameraRemovedDialog() {
   if (sequencerModeOn(true)) {
     ui->action_run->setChecked(false);  // returns at once: camera removed
     m_singleTriggerArmed = false;
-    ui->action_run->setText(QStringLiteral("Start Sequencer"));
+    ui->action_run->setText(tr("Start Sequencer"));
     clearActiveMarks();
     setEditingEnabled(false);
     if (m_autoTrigger) m_autoTrigger->stop();

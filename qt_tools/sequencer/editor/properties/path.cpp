@@ -79,7 +79,7 @@ QList<QPair<QString, int>> Path::triggerSources(int mask) {
 }
 
 QString Path::name() const {
-  static const QString text = QStringLiteral("Path");
+  static const QString text = QStringLiteral(QT_TRANSLATE_NOOP("SequencerFeatures", "Path"));
   return text;
 }
 
