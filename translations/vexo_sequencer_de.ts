@@ -454,6 +454,17 @@ Wurde die Kamera entfernt?</translation>
     </message>
 </context>
 <context>
+    <name>SequenceDocument</name>
+    <message>
+        <source>Recent Files</source>
+        <translation>Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>Vexo Sequencer</source>
+        <translation>Vexo Sequencer</translation>
+    </message>
+</context>
+<context>
     <name>SequencerFeatures</name>
     <message>
         <source>Path</source>

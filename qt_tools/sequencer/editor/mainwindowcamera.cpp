@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "acquisitiondialog.h"
+#include "dialoghabits.h"
 #include "imagesizedialog.h"
 #include "mainwindow.h"
 #include "qdisplaywidget.h"
@@ -94,6 +95,7 @@ void MainWindow::openCamera() {
 
   QSharedPointer<VexoCamera> camera;
   try {
+    const BusyCursor busy;  // a slow camera takes a while to open
     camera.reset(new VexoCamera(int(m_cameraDialog->selectedDeviceId())));
   } catch (const VexoCameraException &e) {
     showCriticalFromWindow(QString::fromUtf8(e.what()));

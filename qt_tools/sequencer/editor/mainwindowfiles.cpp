@@ -11,10 +11,12 @@
 
 #include "mainwindow.h"
 #include "qtogglebutton.h"
+#include "sequencedocument.h"
 #include "sequencer.h"
 #include "sequencerfeatures.h"
 #include "sequencerset.h"
 #include "sequencerworkspace.h"
+#include "dialoghabits.h"
 #include "styles.h"
 #include "ui_mainwindow.h"
 #include "vexocamera.h"
@@ -99,9 +101,17 @@ void MainWindow::saveSequence(const QString &fileName) {
   }
   try {
     m_sequencer->saveConfiguration(withExtension(fileName, QStringLiteral(".xml")));
+    m_document->setFile(withExtension(fileName, QStringLiteral(".xml")));
   } catch (const VexoCameraException &) {
     showCriticalFromWindow(tr("Configuration could not be saved."));
   }
+}
+
+void MainWindow::openRecentSequence(const QString &fileName) {
+  if (!m_camera || !m_sequencer) return;
+  if (!confirmDiscard()) return;
+  newSequence();
+  loadSequence(fileName);
 }
 
 void MainWindow::on_action_load_triggered() {
@@ -115,6 +125,7 @@ void MainWindow::on_action_load_triggered() {
 }
 
 void MainWindow::loadSequence(const QString &fileName) {
+  const BusyCursor busy;  // a long sequence takes a while to rebuild
   try {
     try {
       m_sequencer->loadConfiguration(fileName);
@@ -138,6 +149,7 @@ void MainWindow::loadSequence(const QString &fileName) {
     for (auto it = loaded.cbegin(); it != loaded.cend(); ++it)
       workspace()->addSetWithValues(m_camera, m_sequencer, it.value());
     m_sequencer->writeSets(sets(), true);
+    m_document->setFile(fileName);
   } catch (const VexoCameraException &) {
     showCriticalFromWindow(tr("Configuration could not be loaded."));
   } catch (const std::runtime_error &e) {
