@@ -1,11 +1,13 @@
 // dialoghabits.cpp - Return in dialogs, combo box widths, wait cursor.
 #include "dialoghabits.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
 #include <QPushButton>
+#include <QScrollBar>
 
 void keepReturnInsideDialog(QDialog *dialog) {
   // QDialog presses its default button on Return, and without one the first
@@ -20,6 +22,15 @@ void keepReturnInsideDialog(QDialog *dialog) {
 void fitComboBoxesToContents(QWidget *root) {
   for (QComboBox *combo : root->findChildren<QComboBox *>())
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+}
+
+void showFullEntries(QComboBox *combo) {
+  QAbstractItemView *list = combo->view();
+  list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                        list->verticalScrollBar()->sizeHint().width());
+  combo->setToolTip(combo->currentText());
+  QObject::connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), combo,
+                   [combo] { combo->setToolTip(combo->currentText()); });
 }
 
 BusyCursor::BusyCursor() {

@@ -3,6 +3,7 @@
 // as wide as their longest entry; long work shows a wait cursor.
 #pragma once
 
+class QComboBox;
 class QDialog;
 class QWidget;
 
@@ -14,6 +15,11 @@ void keepReturnInsideDialog(QDialog *dialog);
 // Every combo box below `root` takes the width of its longest entry, also
 // after its entries change.
 void fitComboBoxesToContents(QWidget *root);
+
+// For a combo box that must stay narrow (the editors of a set box): its
+// list opens as wide as the longest entry, and the chosen entry's full text
+// is its tool tip.
+void showFullEntries(QComboBox *combo);
 
 // A wait cursor for the lifetime of the object, for work that keeps the GUI
 // thread busy (opening a slow camera, loading a long sequence).

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <cstdint>
 
+#include "dialoghabits.h"
 #include "sequencerset.h"
 #include "vexo_api.h"
 #include "vexocamera.h"
@@ -38,6 +39,11 @@ Path::Path(QSharedPointer<VexoCamera> camera, QObject *focusFilter, QWidget *par
   const int32_t mask = querySequencer(camera->handle(), VEXO_SEQ_GET_TRIGGER_SOURCES);
   for (const auto &source : triggerSources(mask))
     m_triggerSource->addItem(source.first, source.second);
+
+  // The editors keep the set box's narrow column; their lists show the
+  // whole names.
+  showFullEntries(m_triggerSource);
+  showFullEntries(m_nextSet);
 
   addRow(headerLabel(tr("Sequencer path")), new QWidget);
   addRow(subLabel(tr("Selector")), m_selector);
