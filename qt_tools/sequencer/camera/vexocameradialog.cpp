@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -122,7 +123,10 @@ void VexoCameraDialog::fitToCameraList() {
   }
   const int frame = 2 * table->frameWidth();
   const int rows = qBound(1, m_model->rowCount(), kRowsShown);
-  const int width = header->length() + frame;
+  // Beyond eight cameras the list scrolls: leave room for its scroll bar.
+  const int scrollBar =
+      m_model->rowCount() > kRowsShown ? table->verticalScrollBar()->sizeHint().width() : 0;
+  const int width = header->length() + frame + scrollBar;
   const int height =
       header->height() + rows * table->verticalHeader()->defaultSectionSize() + frame;
   table->setMinimumSize(width, height);
