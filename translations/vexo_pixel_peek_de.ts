@@ -112,7 +112,7 @@ Ungültiger Farbmodus.</translation>
     </message>
     <message>
         <source>Pitch:</source>
-        <translation>Zeilenlänge:</translation>
+        <translation>Pitch:</translation>
     </message>
     <message>
         <source>Size [kByte]:</source>
