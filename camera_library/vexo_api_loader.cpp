@@ -11,6 +11,10 @@
 
 #include "vexo_api.h"
 
+#ifndef VEXO_API_INSTALL_RELATIVE_DIR
+#define VEXO_API_INSTALL_RELATIVE_DIR "../lib/vexo"
+#endif
+
 namespace {
 
 struct OperationTable {
@@ -42,7 +46,10 @@ std::string defaultCameraLibraryPath() {
   const std::string directory = executableDirectory();
   const std::string beside = directory + "/libvexo_api_64.so";
   if (access(beside.c_str(), F_OK) == 0) return beside;
-  const std::string installed = directory + "/../lib/libvexo_api_64.so";
+  // The programs and the library move together (a package, cmake --install
+  // to any prefix), so the library is found from the program's own path,
+  // not from a setting or the loader's search path.
+  const std::string installed = directory + "/" VEXO_API_INSTALL_RELATIVE_DIR "/libvexo_api_64.so";
   if (access(installed.c_str(), F_OK) == 0) return installed;
   return beside;
 }

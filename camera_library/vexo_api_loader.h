@@ -13,8 +13,9 @@
 namespace vexo {
 
 // The library to load: $VEXO_API_LIBRARY when set and not empty, otherwise
-// libvexo_api_64.so beside the running program, or in ../lib from it (the
-// installed layout).
+// libvexo_api_64.so beside the running program (the build tree), or in the
+// installed layout's private library folder relative to the program
+// (VEXO_API_INSTALL_RELATIVE_DIR, ../lib/vexo for a bin/ and lib/ install).
 std::string defaultCameraLibraryPath();
 
 // Loads the library at `path` and binds every operation. On failure returns

@@ -17,6 +17,10 @@ packages=(
   libaravis-dev aravis-tools             # the camera library over GenICam cameras (camera_library/aravis)
   libusb-1.0-0-dev                       # needed by pkg-config for aravis-0.8
   strace                                 # the check that the Aravis tests send nothing off loopback
+  qttools5-dev qttools5-dev-tools        # Qt Linguist: lupdate, lrelease and CMake's Qt5LinguistTools
+  qttranslations5-l10n                   # Qt's own German texts (standard buttons of message boxes, dialogs)
+  dpkg-dev lintian                       # building (CPack DEB, dpkg-shlibdeps) and checking the Debian package
+  desktop-file-utils appstream           # desktop-file-validate and appstreamcli for the package's metadata
 )
 
 missing=()

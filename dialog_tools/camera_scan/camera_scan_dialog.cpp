@@ -59,7 +59,7 @@ bool CVexoMultipleCameraScanDlg::ScanCameras() {
   const int32_t reportResult = cl_set_error_report(0, 1);
   lastResult_ = reportResult;
   if (reportResult != VEXO_SUCCESS) {
-    vexo_dlg::messageBox(QStringLiteral("ERROR: Can not enable the automatic Vexo error report!"),
+    vexo_dlg::messageBox(tr("ERROR: Can not enable the automatic Vexo error report!"),
                          MessageIcon::Warning);
     return false;
   }
@@ -99,8 +99,7 @@ void CVexoMultipleCameraScanDlg::openSlot(int slot) {
     // The slot holds no camera, whatever the library left in the handle, so
     // that nothing later acts on a handle this dialog does not own.
     cameraHandles_[slot] = 0;
-    vexo_dlg::messageBox(QString::asprintf("ERROR: Cannot open Vexo camera #%d ", slot),
-                         MessageIcon::Warning);
+    vexo_dlg::messageBox(tr("ERROR: Cannot open Vexo camera #%1 ").arg(slot), MessageIcon::Warning);
     return;
   }
   cameraHandles_[slot] = handle;
@@ -137,9 +136,9 @@ void CVexoMultipleCameraScanDlg::openSlot(int slot) {
   cl_set_trigger_mode(handle, VEXO_TRIGGER_OFF);
 
   setItemText(IDC_SENSOR_FIRST + slot, recordText(sensorInfo.model, sizeof(sensorInfo.model)));
-  setItemText(IDC_CAMERA_ID_FIRST + slot, QString::asprintf("ID: %d", cameraInfo.camera_id));
+  setItemText(IDC_CAMERA_ID_FIRST + slot, tr("ID: %1").arg(cameraInfo.camera_id));
   setItemText(IDC_SERIAL_FIRST + slot,
-              QStringLiteral("S/N: ") + recordText(cameraInfo.serial, sizeof(cameraInfo.serial)));
+              tr("S/N: %1").arg(recordText(cameraInfo.serial, sizeof(cameraInfo.serial))));
 
   enableItem(IDC_CHECK_FIRST + slot, true);
   checkButton(IDC_CHECK_FIRST + slot, true);

@@ -1,6 +1,8 @@
 // camera_scan_template.cpp - template 102 of VexoMultipleCameraScan.
 #include "camera_scan_template.h"
 
+#include <QtGlobal>
+
 #include "camera_scan_ids.h"
 
 namespace camera_scan {
@@ -16,8 +18,14 @@ constexpr int kCellY[3] = {7, 140, 273};
 
 // The texts of controls created in a loop live here (the table keeps
 // pointers).
-const char *const kCheckTexts[kSlotCount] = {"Camera 1", "Camera 2", "Camera 3", "Camera 4",
-                                             "Camera 5", "Camera 6", "Camera 7", "Camera 8"};
+const char *const kCheckTexts[kSlotCount] = {QT_TRANSLATE_NOOP("CameraScanDialog", "Camera 1"),
+                                             QT_TRANSLATE_NOOP("CameraScanDialog", "Camera 2"),
+                                             QT_TRANSLATE_NOOP("CameraScanDialog", "Camera 3"),
+                                             QT_TRANSLATE_NOOP("CameraScanDialog", "Camera 4"),
+                                             QT_TRANSLATE_NOOP("CameraScanDialog", "Camera 5"),
+                                             QT_TRANSLATE_NOOP("CameraScanDialog", "Camera 6"),
+                                             QT_TRANSLATE_NOOP("CameraScanDialog", "Camera 7"),
+                                             QT_TRANSLATE_NOOP("CameraScanDialog", "Camera 8")};
 
 }  // namespace
 
@@ -36,6 +44,7 @@ vexo_dlg::DialogTemplate cameraScanTemplate() {
   t.caption = "VexoMultipleCameraScan";
   t.width = 595;
   t.height = 406;
+  t.context = "CameraScanDialog";
   t.fontFamily = "MS Sans Serif";
   t.fontPointSize = 8;
 
@@ -56,28 +65,42 @@ vexo_dlg::DialogTemplate cameraScanTemplate() {
   }
   t.controls.push_back({IDC_WEB_ADDRESS, ControlKind::Edit, "", field, 343, 389, 164, 12});
 
-  t.controls.push_back({kNoId, ControlKind::GroupBox, "Camera", kStyleNone, 512, 7, 76, 146});
-  t.controls.push_back(
-      {IDC_GET_IMAGE, ControlKind::PushButton, "&Get Image", kStyleNone, 518, 21, 64, 14});
+  t.controls.push_back({kNoId, ControlKind::GroupBox,
+                        QT_TRANSLATE_NOOP("CameraScanDialog", "Camera"), kStyleNone, 512, 7, 76,
+                        146});
+  t.controls.push_back({IDC_GET_IMAGE, ControlKind::PushButton,
+                        QT_TRANSLATE_NOOP("CameraScanDialog", "&Get Image"), kStyleNone, 518, 21,
+                        64, 14});
   for (int i = 0; i < kSlotCount; ++i)
     t.controls.push_back({IDC_CHECK_FIRST + i, ControlKind::AutoCheckBox, kCheckTexts[i],
                           kStyleDisabled, 518, 40 + 14 * i, 64, 10});
-  t.controls.push_back(
-      {kNoId, ControlKind::GroupBox, "Error Report", kStyleNone, 512, 158, 76, 28});
-  t.controls.push_back({IDC_ENABLE_REPORT, ControlKind::AutoCheckBox, "Enable Report", kStyleNone,
-                        518, 170, 64, 10});
-  t.controls.push_back({kNoId, ControlKind::GroupBox, "Info", kStyleNone, 512, 230, 76, 124});
-  t.controls.push_back(
-      {kNoId, ControlKind::Label, "Number of Vexos:", kStyleNone, 518, 246, 64, 8});
+  t.controls.push_back({kNoId, ControlKind::GroupBox,
+                        QT_TRANSLATE_NOOP("CameraScanDialog", "Error Report"), kStyleNone, 512, 158,
+                        76, 28});
+  t.controls.push_back({IDC_ENABLE_REPORT, ControlKind::AutoCheckBox,
+                        QT_TRANSLATE_NOOP("CameraScanDialog", "Enable Report"), kStyleNone, 518,
+                        170, 64, 10});
+  t.controls.push_back({kNoId, ControlKind::GroupBox, QT_TRANSLATE_NOOP("CameraScanDialog", "Info"),
+                        kStyleNone, 512, 230, 76, 124});
+  t.controls.push_back({kNoId, ControlKind::Label,
+                        QT_TRANSLATE_NOOP("CameraScanDialog", "Number of Vexos:"), kStyleNone, 518,
+                        246, 64, 8});
   t.controls.push_back(
       {IDC_CAMERA_COUNT, ControlKind::Edit, "", field | kStyleNumber, 518, 258, 64, 12});
-  t.controls.push_back({kNoId, ControlKind::Label, "Driver version:", kStyleNone, 518, 283, 64, 8});
+  t.controls.push_back({kNoId, ControlKind::Label,
+                        QT_TRANSLATE_NOOP("CameraScanDialog", "Driver version:"), kStyleNone, 518,
+                        283, 64, 8});
   t.controls.push_back({IDC_DRIVER_VERSION, ControlKind::Edit, "", field, 518, 295, 64, 12});
-  t.controls.push_back(
-      {kNoId, ControlKind::Label, "Operating System:", kStyleNone, 518, 318, 64, 8});
+  t.controls.push_back({kNoId, ControlKind::Label,
+                        QT_TRANSLATE_NOOP("CameraScanDialog", "Operating System:"), kStyleNone, 518,
+                        318, 64, 8});
   t.controls.push_back({IDC_OPERATING_SYSTEM, ControlKind::Edit, "", field, 518, 330, 64, 12});
-  t.controls.push_back({kNoId, ControlKind::GroupBox, "Application", kStyleNone, 512, 359, 76, 40});
-  t.controls.push_back({IDC_EXIT, ControlKind::PushButton, "&Exit", kStyleNone, 518, 377, 64, 14});
+  t.controls.push_back({kNoId, ControlKind::GroupBox,
+                        QT_TRANSLATE_NOOP("CameraScanDialog", "Application"), kStyleNone, 512, 359,
+                        76, 40});
+  t.controls.push_back({IDC_EXIT, ControlKind::PushButton,
+                        QT_TRANSLATE_NOOP("CameraScanDialog", "&Exit"), kStyleNone, 518, 377, 64,
+                        14});
   return t;
 }
 

@@ -3,6 +3,8 @@
 
 #include <sys/utsname.h>
 
+#include <QCoreApplication>
+
 namespace camera_scan {
 
 OsVersionRecord queryOsVersion() {
@@ -31,18 +33,18 @@ QString windowsName(const OsVersionRecord &record) {
   for (const Entry &entry : kWindowsNames)
     if (entry.major == record.majorVersion && entry.minor == record.minorVersion)
       return QString::fromLatin1(entry.name);
-  return QStringLiteral("Unknown");
+  return QCoreApplication::translate("OsVersion", "Unknown");
 }
 
 QString joined(const QString &systemName, const QString &release) {
   const QString name = (systemName + QLatin1Char(' ') + release).trimmed();
-  return name.isEmpty() ? QStringLiteral("Unknown") : name;
+  return name.isEmpty() ? QCoreApplication::translate("OsVersion", "Unknown") : name;
 }
 
 }  // namespace
 
 QString operatingSystemName(const OsVersionRecord &record) {
-  if (!record.queried) return QStringLiteral("Unknown");
+  if (!record.queried) return QCoreApplication::translate("OsVersion", "Unknown");
   if (record.platform == OsVersionRecord::Platform::WindowsNt) return windowsName(record);
   int end = 0;
   while (end < record.release.size() &&
@@ -53,7 +55,7 @@ QString operatingSystemName(const OsVersionRecord &record) {
 }
 
 QString operatingSystemDescription(const OsVersionRecord &record) {
-  if (!record.queried) return QStringLiteral("Unknown");
+  if (!record.queried) return QCoreApplication::translate("OsVersion", "Unknown");
   if (record.platform == OsVersionRecord::Platform::WindowsNt) return windowsName(record);
   return joined(record.systemName, record.release);
 }

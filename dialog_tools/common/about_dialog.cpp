@@ -1,6 +1,8 @@
 // about_dialog.cpp - the About box (template 100).
 #include "about_dialog.h"
 
+#include <QCoreApplication>
+
 #include "message_box.h"
 
 namespace vexo_dlg {
@@ -11,6 +13,7 @@ DialogTemplate aboutTemplate(int versionTextWidth) {
   DialogTemplate t;
   t.id = 100;
   t.caption = "";  // set from the program's name in the constructor
+  t.context = "AboutDialog";
   t.width = 235;
   t.height = 55;
   t.controls = {
@@ -19,7 +22,8 @@ DialogTemplate aboutTemplate(int versionTextWidth) {
       // The legal line: a fixed year, not the current date.
       {kNoId, ControlKind::Label, "Copyright (C) 2026 Norvane", kStyleNoPrefix, 40, 25,
        versionTextWidth, 8},
-      {IDOK, ControlKind::DefaultPushButton, "OK", kStyleNone, 178, 7, 50, 14},
+      {IDOK, ControlKind::DefaultPushButton, QT_TRANSLATE_NOOP("AboutDialog", "OK"), kStyleNone,
+       178, 7, 50, 14},
   };
   return t;
 }
@@ -28,7 +32,7 @@ DialogTemplate aboutTemplate(int versionTextWidth) {
 
 CAboutDlg::CAboutDlg(int versionTextWidth, QWidget *parent)
     : Dialog(aboutTemplate(versionTextWidth), parent) {
-  setWindowTitle(QStringLiteral("About ") + programName());
+  setWindowTitle(QCoreApplication::translate("AboutDialog", "About %1").arg(programName()));
 }
 
 bool CAboutDlg::OnInitDialog() {

@@ -25,6 +25,14 @@ namespace {
 
 // Windows-style prefix processing: a single '&' marks the mnemonic and is not
 // shown, "&&" shows one '&'. Labels have no mnemonics here, so the marks go.
+// A template text in the installed language; as written when no catalogue
+// has it (or none is installed). The empty text stays empty: translate()
+// would answer it with the catalogue's header.
+QString translatedText(const char *context, const char *text) {
+  if (!text || !*text) return QString();
+  return QCoreApplication::translate(context, text);
+}
+
 QString withoutPrefix(const QString &text) {
   QString shown;
   shown.reserve(text.size());
@@ -74,7 +82,7 @@ Dialog::Dialog(DialogTemplate dialogTemplate, QWidget *parent)
   // A main dialog (no parent) is a window of its own with a task-bar entry.
   setWindowFlags((parent ? Qt::Dialog : Qt::Window) | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(QString::fromLocal8Bit(template_.caption));
+  setWindowTitle(translatedText(template_.context, template_.caption));
   setFont(font_);
   setFixedSize(units_.toPixelsX(template_.width), units_.toPixelsY(template_.height));
 }
@@ -153,7 +161,9 @@ void Dialog::buildControls() {
 }
 
 QWidget *Dialog::buildControl(const ControlTemplate &control) {
-  const QString text = QString::fromLocal8Bit(control.text);
+  const bool showsImage = control.kind == ControlKind::Bitmap || control.kind == ControlKind::Icon;
+  const QString text = showsImage ? QString::fromLocal8Bit(control.text)
+                                  : translatedText(template_.context, control.text);
   const uint32_t style = control.style;
   const int id = control.id;
   QWidget *widget = nullptr;

@@ -46,6 +46,9 @@ enum ControlStyle : uint32_t {
 // Pictures and labels take no mouse input: movement over them reaches the
 // dialog's mouse-move handler.
 
+// Texts of a table are marked QT_TRANSLATE_NOOP(<the template's context>,
+// "...") so that lupdate collects them; the dialog translates each when it
+// builds the control.
 struct ControlTemplate {
   int id = kNoId;
   ControlKind kind = ControlKind::Label;
@@ -56,9 +59,10 @@ struct ControlTemplate {
 };
 
 struct DialogTemplate {
-  int id = 0;                 // the template's resource number, for reference
-  const char *caption = "";   // window title
-  int width = 0, height = 0;  // client area in dialog units
+  int id = 0;                      // the template's resource number, for reference
+  const char *caption = "";        // window title
+  const char *context = "Dialog";  // translation context of caption and texts
+  int width = 0, height = 0;       // client area in dialog units
   const char *fontFamily = "MS Sans Serif";
   int fontPointSize = 8;
   bool systemMenu = true;                 // has the window menu (on Linux: the context menu)

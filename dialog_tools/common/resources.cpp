@@ -1,6 +1,7 @@
 // resources.cpp - numbered resources from the Qt resource tree.
 #include "resources.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
 
@@ -23,7 +24,10 @@ QString loadString(int id) {
   const QString key = QString::number(id) + QLatin1Char('\t');
   while (!stream.atEnd()) {
     const QString line = stream.readLine();
-    if (line.startsWith(key)) return line.mid(key.size());
+    // The strings are translated in the context "StringTable";
+    // scripts/update-translations.sh hands them to lupdate.
+    if (line.startsWith(key))
+      return QCoreApplication::translate("StringTable", line.mid(key.size()).toUtf8().constData());
   }
   return QString();
 }

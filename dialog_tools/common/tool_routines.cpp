@@ -1,6 +1,7 @@
 // tool_routines.cpp - firmware notice at opening, image size choice.
 #include "tool_routines.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include "message_box.h"
@@ -15,9 +16,12 @@ int32_t CamOpenWithFirmwareNotice(VEXO_HCAM *handle, VexoWindow *window) {
   // The preset stays when the library does not fill in the upload time.
   int32_t durationMs = 25000;
   cl_get_duration(*handle, VEXO_DURATION_FIRMWARE_UPLOAD, &durationMs);
-  const QString notice = QString::asprintf(
-      "%s %d %s", "This camera requires a new firmware. The upload will take about",
-      durationMs / 1000, "seconds. Please wait ...");
+  const QString notice =
+      QStringLiteral("%1 %2 %3")
+          .arg(QCoreApplication::translate(
+              "ToolRoutines", "This camera requires a new firmware. The upload will take about"))
+          .arg(durationMs / 1000)
+          .arg(QCoreApplication::translate("ToolRoutines", "seconds. Please wait ..."));
   messageBox(notice, MessageIcon::Warning);
   showWaitCursorUntilIdle();
 

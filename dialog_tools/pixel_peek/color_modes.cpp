@@ -45,21 +45,25 @@ int32_t bytesPerPixelForBits(int32_t bitsPerPixel) {
   return (bitsPerPixel + 1) / 8;
 }
 
+// Marks a name for lupdate (context "ColorModes"); the dialog translates it
+// when it shows it. This file stays free of Qt.
+#define QT_TRANSLATE_NOOP(context, text) text
+
 std::optional<std::string> colorModeName(int32_t colorMode) {
   switch (colorMode) {
     case 1:
     case 6:
       return std::string();
     case 0:
-      return std::string("RGB32 color");
+      return std::string(QT_TRANSLATE_NOOP("ColorModes", "RGB32 color"));
     case 2:
-      return std::string("RGB16 color");
+      return std::string(QT_TRANSLATE_NOOP("ColorModes", "RGB16 color"));
     case 3:
-      return std::string("RGB15 color");
+      return std::string(QT_TRANSLATE_NOOP("ColorModes", "RGB15 color"));
     case 11:
-      return std::string("Raw Bayer");
+      return std::string(QT_TRANSLATE_NOOP("ColorModes", "Raw Bayer"));
     case 12:
-      return std::string("UYVY color");
+      return std::string(QT_TRANSLATE_NOOP("ColorModes", "UYVY color"));
     default:
       return std::nullopt;
   }

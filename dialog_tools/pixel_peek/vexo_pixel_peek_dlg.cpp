@@ -3,6 +3,7 @@
 // with its magnifier.
 #include "vexo_pixel_peek_dlg.h"
 
+#include <QCoreApplication>
 #include <QRect>
 #include <QString>
 
@@ -137,8 +138,7 @@ bool CVexoPixelPeekDlg::CamOpen() {
   if (lastResult_ != VEXO_SUCCESS) {
     // Whatever the library left there is no open camera.
     cameraHandle_ = 0;
-    vexo_dlg::messageBox(QStringLiteral("ERROR: Cannot open Vexo camera!"),
-                         vexo_dlg::MessageIcon::Warning);
+    vexo_dlg::messageBox(tr("ERROR: Cannot open Vexo camera!"), vexo_dlg::MessageIcon::Warning);
     vexo_dlg::PostQuitMessage(0);
     return true;
   }
@@ -237,7 +237,7 @@ void CVexoPixelPeekDlg::CamSetColorModeGUI() {
   const int32_t mode = cl_color_mode(cameraHandle_, VEXO_GET_CURRENT);
   const std::optional<std::string> name = colorModeName(mode);
   if (!name) {
-    vexo_dlg::messageBox(QStringLiteral("ERROR in CamSetColorModeGUI().\nInvalid color mode."),
+    vexo_dlg::messageBox(tr("ERROR in CamSetColorModeGUI().\nInvalid color mode."),
                          vexo_dlg::MessageIcon::Information);
     return;
   }
@@ -245,7 +245,9 @@ void CVexoPixelPeekDlg::CamSetColorModeGUI() {
   checkButton(IDC_Y8_MONOCHROME, mode == VEXO_CM_MONO8);
   checkButton(IDC_RGB24_COLOR, mode == VEXO_CM_BGR8_PACKED);
   checkButton(IDC_OTHER_COLOR_MODE, other);
-  setItemText(IDC_OTHER_COLOR_MODE, fromLocal(*name));
+  // The names are marked for translation in color_modes.cpp.
+  setItemText(IDC_OTHER_COLOR_MODE,
+              name->empty() ? QString() : QCoreApplication::translate("ColorModes", name->c_str()));
   showItem(IDC_OTHER_COLOR_MODE, other);
 
   setItemText(IDC_IMAGE_WIDTH, QString::number(static_cast<uint32_t>(imageWidth_)));
@@ -314,18 +316,15 @@ intptr_t CVexoPixelPeekDlg::OnCameraMessage(uintptr_t event) {
   switch (event) {
     case kEventTransferFailed:
       vexo_dlg::beep(1000, 100);
-      vexo_dlg::messageBox(QStringLiteral("ERROR: Frame transfer failed!"),
-                           vexo_dlg::MessageIcon::Warning);
+      vexo_dlg::messageBox(tr("ERROR: Frame transfer failed!"), vexo_dlg::MessageIcon::Warning);
       break;
     case kEventReconnected:
       vexo_dlg::beep(4000, 100);
-      vexo_dlg::messageBox(QStringLiteral("INFO: Camera reconnected!"),
-                           vexo_dlg::MessageIcon::Information);
+      vexo_dlg::messageBox(tr("INFO: Camera reconnected!"), vexo_dlg::MessageIcon::Information);
       break;
     case kEventDisconnected:
       vexo_dlg::beep(2000, 100);
-      vexo_dlg::messageBox(QStringLiteral("ERROR: Camera disconnected!"),
-                           vexo_dlg::MessageIcon::Warning);
+      vexo_dlg::messageBox(tr("ERROR: Camera disconnected!"), vexo_dlg::MessageIcon::Warning);
       break;
     default:
       break;

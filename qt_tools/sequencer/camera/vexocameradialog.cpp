@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -80,7 +81,56 @@ int VexoCameraDialog::exec() {
   ui->tableView->setColumnWidth(3, 100);
   ui->tableView->horizontalHeader()->setStretchLastSection(true);
   ui->tableView->selectRow(0);
+  if (takeStartCamera()) return QDialog::Accepted;
+  fitToCameraList();
   return QDialog::exec();
+}
+
+namespace {
+// -1: none; set by setStartCamera, cleared by the first exec() after it.
+qint64 g_startCamera = -1;
+// The most cameras a program opens at once; the list shows that many rows.
+constexpr int kRowsShown = 8;
+}  // namespace
+
+void VexoCameraDialog::setStartCamera(qint64 deviceId) {
+  g_startCamera = deviceId;
+}
+
+bool VexoCameraDialog::takeStartCamera() {
+  const qint64 wanted = g_startCamera;
+  g_startCamera = -1;
+  if (wanted < 0) return false;
+  for (int row = 0; row < m_model->rowCount(); ++row) {
+    const bool free = m_model->index(row, 0).data().toString() == VexoCameraListModel::tr("Yes");
+    if (free && m_model->index(row, 2).data().toLongLong() == wanted) {
+      m_selectedDeviceId = wanted;
+      return true;
+    }
+  }
+  return false;
+}
+
+void VexoCameraDialog::fitToCameraList() {
+  QTableView *table = ui->tableView;
+  QHeaderView *header = table->horizontalHeader();
+  const int columns = m_model->columnCount();
+  // The last column stretches; the others keep at least their set width.
+  for (int column = 0; column < columns; ++column) {
+    const int atLeast = table->columnWidth(column);
+    table->resizeColumnToContents(column);
+    if (table->columnWidth(column) < atLeast) table->setColumnWidth(column, atLeast);
+  }
+  const int frame = 2 * table->frameWidth();
+  const int rows = qBound(1, m_model->rowCount(), kRowsShown);
+  // Beyond eight cameras the list scrolls: leave room for its scroll bar.
+  const int scrollBar =
+      m_model->rowCount() > kRowsShown ? table->verticalScrollBar()->sizeHint().width() : 0;
+  const int width = header->length() + frame + scrollBar;
+  const int height =
+      header->height() + rows * table->verticalHeader()->defaultSectionSize() + frame;
+  table->setMinimumSize(width, height);
+  resize(sizeHint().expandedTo(size()));
 }
 
 void VexoCameraDialog::on_buttonBox_accepted() {

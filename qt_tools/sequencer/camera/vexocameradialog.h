@@ -25,6 +25,11 @@ class VexoCameraDialog : public QDialog {
   VexoCameraListModel *model() const { return m_model; }
   QTableView *tableView() const;
 
+  // The camera the next exec() opens without asking (VexoSequencer
+  // --camera): when the list shows it free, exec() selects it and returns
+  // Accepted at once; otherwise the dialog asks as usual. Used once.
+  static void setStartCamera(qint64 deviceId);
+
  public slots:
   // Shows a freshly read camera list with row 0 selected and runs the dialog
   // modally; returns Accepted or Rejected.
@@ -37,6 +42,12 @@ class VexoCameraDialog : public QDialog {
 
  private:
   struct Form;
+  // Widens the columns to their contents and sizes the dialog so that every
+  // column and up to eight cameras show without scrolling.
+  void fitToCameraList();
+  // Selects the start camera when the list shows it free; true if it did.
+  bool takeStartCamera();
+
   Form *ui;                                // owned
   VexoCameraListModel *m_model = nullptr;  // child of the table view
   qint64 m_selectedDeviceId = -1;

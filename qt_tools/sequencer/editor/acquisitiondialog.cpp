@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dialogcamera.h"
+#include "dialoghabits.h"
 #include "styles.h"
 #include "ui_acquisitiondialog.h"
 
@@ -36,6 +37,8 @@ QString twoDecimals(double value, const char *unit) {
 AcquisitionDialog::AcquisitionDialog(QSharedPointer<VexoCamera> camera_, QWidget *parent)
     : QDialog(parent), ui(new Ui::AcquisitionDialog), camera(std::move(camera_)) {
   ui->setupUi(this);
+  keepReturnInsideDialog(this);
+  fitComboBoxesToContents(this);
   setStyleSheet(loadStyleSheet(QStringLiteral("base.qss")));
   tryCamera([this] { pixelClocks = camera->pixelClockGetList(); });
   refresh();

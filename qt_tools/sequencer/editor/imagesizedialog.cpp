@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dialogcamera.h"
+#include "dialoghabits.h"
 #include "styles.h"
 #include "ui_imagesizedialog.h"
 
@@ -51,6 +52,8 @@ void selectMode(QComboBox *list, int mode) {
 ImageSizeDialog::ImageSizeDialog(QSharedPointer<VexoCamera> camera_, QWidget *parent)
     : QDialog(parent), camera(std::move(camera_)), ui(new Ui::ImageSizeDialog) {
   ui->setupUi(this);
+  keepReturnInsideDialog(this);
+  fitComboBoxesToContents(this);
   setStyleSheet(loadStyleSheet(QStringLiteral("base.qss")));
 
   const CameraTiming timing = readCameraTiming(*camera);

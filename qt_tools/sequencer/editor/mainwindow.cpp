@@ -14,6 +14,7 @@
 #include "aboutbox.h"
 #include "qtogglebutton.h"
 #include "sequencer.h"
+#include "sequencedocument.h"
 #include "sequencerfeatures.h"
 #include "sequencerworkspace.h"
 #include "sequencerworkspaceview.h"
@@ -22,6 +23,7 @@
 #include "vexoautotriggerthread.h"
 #include "vexocamera.h"
 #include "vexocameradialog.h"
+#include "windowplacement.h"
 
 namespace {
 const char kGeometryKey[] = "main/geometry";
@@ -42,7 +44,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
   // The legacy settings group lives in the Windows registry; on this
   // platform there is no registry, and a settings object opened on that
   // literal path would only create a stray file, so the step is left out.
+  const bool firstStart = !QSettings().contains(kGeometryKey);
   readSettings();
+  if (firstStart) placeForFirstStart(this, ui->dw_property, ui->dw_cameraview);
+  applyStandardShortcuts(this);
+  m_document = new SequenceDocument(this, workspace(), ui->m_file, ui->action_exitapp);
+  connect(m_document, &SequenceDocument::openRequested, this, &MainWindow::openRecentSequence);
 
   connect(workspace(), &SequencerWorkspace::sequencerSetSelectedEvent, this,
           &MainWindow::sequencerSetSelectedEvent);
@@ -143,6 +150,7 @@ void MainWindow::newSequence() {
   // same one, maybe) is not still held open by boxes nobody sees.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   switchAllPropertiesOff();
+  if (m_document) m_document->clear();
 }
 
 void MainWindow::showMessage(const QString &text) {

@@ -21,6 +21,7 @@ class ImageSizeDialog;
 class QProgressDialog;
 class QToggleButton;
 class Sequencer;
+class SequenceDocument;
 class SequencerSet;
 class SequencerWorkspace;
 class VexoAutoTriggerThread;
@@ -94,6 +95,8 @@ class MainWindow : public QMainWindow {
   void on_action_loadCameraConfiguration_triggered();
   void loadCameraConfigurationFinished();
   void saveCameraConfigurationFinished();
+  // Recent Files: asks before discarding the sets, then loads `fileName`.
+  void openRecentSequence(const QString &fileName);
 
  private:
   // Shell (mainwindow.cpp).
@@ -162,6 +165,7 @@ class MainWindow : public QMainWindow {
   // The box that carries the active-set mark, if any.
   QPointer<SequencerSet> m_markedSet;
   VexoCameraDialog *m_cameraDialog = nullptr;  // child of the window
+  SequenceDocument *m_document = nullptr;      // child: title, changed mark, Recent Files
   bool m_cameraRemoved = false;
   QFutureWatcher<bool> m_saveWatcher;
   QFutureWatcher<bool> m_loadWatcher;

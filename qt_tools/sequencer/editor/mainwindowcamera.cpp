@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "acquisitiondialog.h"
+#include "dialoghabits.h"
 #include "imagesizedialog.h"
 #include "mainwindow.h"
 #include "qdisplaywidget.h"
@@ -88,12 +89,13 @@ void MainWindow::openCamera() {
     ui->action_capture->setChecked(false);
     ui->action_run->setChecked(false);
   }
-  ui->action_run->setText(QStringLiteral("Start Sequencer"));
+  ui->action_run->setText(tr("Start Sequencer"));
   ui->action_capture->setEnabled(false);
   ui->actionAction_SingleForceTrigger->setEnabled(false);
 
   QSharedPointer<VexoCamera> camera;
   try {
+    const BusyCursor busy;  // a slow camera takes a while to open
     camera.reset(new VexoCamera(int(m_cameraDialog->selectedDeviceId())));
   } catch (const VexoCameraException &e) {
     showCriticalFromWindow(QString::fromUtf8(e.what()));
@@ -236,7 +238,7 @@ bool MainWindow::startSequencer() {
     return false;
   }
   ui->action_deleteset->setEnabled(false);
-  ui->action_run->setText(QStringLiteral("Stop Sequencer"));
+  ui->action_run->setText(tr("Stop Sequencer"));
   return true;
 }
 
@@ -250,7 +252,7 @@ void MainWindow::stopSequencer() {
     // The camera keeps its rate; the run stops all the same.
   }
   ui->action_deleteset->setEnabled(workspace()->hasSelectedSet());
-  ui->action_run->setText(QStringLiteral("Start Sequencer"));
+  ui->action_run->setText(tr("Start Sequencer"));
 }
 
 void MainWindow::on_action_run_toggled(bool toggled) {
@@ -445,7 +447,7 @@ void MainWindow::showCameraRemovedDialog() {
   if (sequencerModeOn(true)) {
     ui->action_run->setChecked(false);  // returns at once: camera removed
     m_singleTriggerArmed = false;
-    ui->action_run->setText(QStringLiteral("Start Sequencer"));
+    ui->action_run->setText(tr("Start Sequencer"));
     clearActiveMarks();
     setEditingEnabled(false);
     if (m_autoTrigger) m_autoTrigger->stop();

@@ -13,10 +13,12 @@
 #include "mainwindow.h"
 #include "properties/path.h"
 #include "qtogglebutton.h"
+#include "sequencedocument.h"
 #include "sequencer.h"
 #include "sequencerfeatures.h"
 #include "sequencerset.h"
 #include "sequencerworkspace.h"
+#include "dialoghabits.h"
 #include "styles.h"
 #include "ui_mainwindow.h"
 #include "vexocamera.h"
@@ -103,9 +105,18 @@ void MainWindow::saveSequence(const QString &fileName) {
   }
   try {
     m_sequencer->saveConfiguration(withExtension(fileName, QStringLiteral(".xml")));
+    m_document->setFile(withExtension(fileName, QStringLiteral(".xml")));
   } catch (const VexoCameraException &) {
     showCriticalFromWindow(tr("Configuration could not be saved."));
   }
+}
+
+void MainWindow::openRecentSequence(const QString &fileName) {
+  if (m_configurationJobActive) return;  // the job owns the camera until it ends
+  if (!m_camera || !m_sequencer) return;
+  if (!confirmDiscard()) return;
+  newSequence();
+  loadSequence(fileName);
 }
 
 void MainWindow::on_action_load_triggered() {
@@ -120,6 +131,7 @@ void MainWindow::on_action_load_triggered() {
 }
 
 void MainWindow::loadSequence(const QString &fileName) {
+  const BusyCursor busy;  // a long sequence takes a while to rebuild
   QString failure;
   try {
     m_sequencer->loadConfiguration(fileName);
@@ -146,6 +158,7 @@ void MainWindow::loadSequence(const QString &fileName) {
     }
     // The camera now holds the sets under the boxes' numbers.
     writeSequence();
+    m_document->setFile(fileName);
   } catch (const VexoCameraException &) {
     failure = tr("Configuration could not be loaded.");
   } catch (const std::runtime_error &e) {

@@ -3,6 +3,7 @@
 #include "sequencerproperty.h"
 
 #include <QAbstractSpinBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <cstdint>
 #include <cstring>
@@ -74,7 +75,9 @@ bool SequencerProperty::editorHasFocus() const {
 }
 
 QLabel *SequencerProperty::headerLabel(const QString &text) {
-  auto *label = new QLabel(text);
+  // Feature names (name()) are marked for translation in sequencerfeatures.cpp.
+  auto *label =
+      new QLabel(QCoreApplication::translate("SequencerFeatures", text.toUtf8().constData()));
   QFont font = label->font();
   font.setWeight(QFont::Bold);
   label->setFont(font);

@@ -2,6 +2,7 @@
 // style by hover and focus, and the selection it reports.
 #include "sequencerset.h"
 
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QLabel>
 
@@ -13,7 +14,7 @@
 namespace {
 
 QString titleFor(unsigned number) {
-  return QStringLiteral("Set ") + QString::number(number);
+  return QCoreApplication::translate("SequencerSet", "Set %1").arg(number);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 
 #include "simulatorsession.h"
 #include "testcameras.h"
+#include "vexocamera.h"
 #include "vexocameradialog.h"
 #include "vexocameralistmodel.h"
 
@@ -63,6 +65,22 @@ void doubleClickRow(QTableView *view, int row) {
   emit view->doubleClicked(view->model()->index(row, 1));
 }
 
+// A population of `count` cameras with long model names and serial numbers.
+bool writeManyCameras(const QString &path, int count) {
+  QFile file(path);
+  if (!file.open(QFile::WriteOnly | QFile::Truncate)) return false;
+  for (int i = 1; i <= count; ++i)
+    file.write(
+        QStringLiteral(
+            "[camera.c%1]\nmodel = VX-U13C-LONG%1\nfull_model = VX-U13C-USB3 Colour Long %1\n"
+            "serial = 41028300%2\ndevice_id = %1\ncamera_id = %1\n"
+            "width = 640\nheight = 480\n\n")
+            .arg(i)
+            .arg(i, 2, 10, QLatin1Char('0'))
+            .toLatin1());
+  return file.error() == QFile::NoError;
+}
+
 }  // namespace
 
 class TestCameraList : public QObject {
@@ -83,6 +101,10 @@ class TestCameraList : public QObject {
   void doubleClick();
   void cancelKeepsThePreviousChoice();
   void pluggingWhileOpenAddsARow();
+  void dialogShowsEveryColumnAndUpToEightRows_data();
+  void dialogShowsEveryColumnAndUpToEightRows();
+  void startCameraOpensWithoutAsking_data();
+  void startCameraOpensWithoutAsking();
 
  private:
   std::unique_ptr<SimulatorSession> m_session;
@@ -265,6 +287,73 @@ void TestCameraList::pluggingWhileOpenAddsARow() {
   dialog.exec();
   QVERIFY(hadSelection);
   QVERIFY(!selectionAfter);  // the preselection went with the model reset
+}
+
+void TestCameraList::dialogShowsEveryColumnAndUpToEightRows_data() {
+  QTest::addColumn<int>("cameras");
+  QTest::newRow("one") << 1;
+  QTest::newRow("three") << 3;
+  QTest::newRow("eight") << 8;
+  QTest::newRow("ten") << 10;
+}
+
+void TestCameraList::dialogShowsEveryColumnAndUpToEightRows() {
+  QFETCH(int, cameras);
+  const QString config = m_directory.filePath(QStringLiteral("many.ini"));
+  QVERIFY(writeManyCameras(config, cameras));
+  QVERIFY(m_session->reset(config));
+  VexoCameraDialog dialog;
+  int horizontalRange = -1, verticalRange = -1, rows = -1;
+  whenShown(&dialog, [&]() {
+    QTableView *view = dialog.tableView();
+    QCoreApplication::processEvents();
+    rows = view->model()->rowCount();
+    horizontalRange = view->horizontalScrollBar()->maximum();
+    verticalRange = view->verticalScrollBar()->maximum();
+  });
+  dialog.exec();
+  QCOMPARE(rows, cameras);
+  QCOMPARE(horizontalRange, 0);  // every column fits
+  if (cameras <= 8)
+    QCOMPARE(verticalRange, 0);  // every camera fits
+  else
+    QVERIFY(verticalRange > 0);  // more than eight scroll
+}
+
+void TestCameraList::startCameraOpensWithoutAsking_data() {
+  QTest::addColumn<qint64>("startCamera");
+  QTest::addColumn<bool>("inUse");
+  QTest::addColumn<bool>("asks");
+  QTest::newRow("listed and free") << qint64(2) << false << false;
+  QTest::newRow("in use") << qint64(2) << true << true;
+  QTest::newRow("not listed") << qint64(77) << false << true;
+}
+
+void TestCameraList::startCameraOpensWithoutAsking() {
+  QFETCH(qint64, startCamera);
+  QFETCH(bool, inUse);
+  QFETCH(bool, asks);
+  std::unique_ptr<VexoCamera> holder;
+  if (inUse) holder = std::make_unique<VexoCamera>(int(startCamera));
+  VexoCameraDialog::setStartCamera(startCamera);
+  VexoCameraDialog dialog;
+  bool shown = false;
+  whenShown(&dialog, [&]() {
+    shown = true;
+    dialog.reject();
+  });
+  const int result = dialog.exec();
+  QCOMPARE(shown, asks);
+  QCOMPARE(result, int(asks ? QDialog::Rejected : QDialog::Accepted));
+  if (!asks) QCOMPARE(dialog.selectedDeviceId(), startCamera);
+  // Used once: the next exec asks.
+  shown = false;
+  whenShown(&dialog, [&]() {
+    shown = true;
+    dialog.reject();
+  });
+  dialog.exec();
+  QVERIFY(shown);
 }
 
 QTEST_MAIN(TestCameraList)

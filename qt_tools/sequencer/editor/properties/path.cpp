@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <cstdint>
 
+#include "dialoghabits.h"
 #include "sequencerset.h"
 #include "vexo_api.h"
 #include "vexocamera.h"
@@ -39,6 +40,11 @@ Path::Path(QSharedPointer<VexoCamera> camera, QObject *focusFilter, QWidget *par
   const int32_t mask = querySequencer(camera->handle(), VEXO_SEQ_GET_TRIGGER_SOURCES);
   for (const auto &source : triggerSources(mask))
     m_triggerSource->addItem(source.first, source.second);
+
+  // The editors keep the set box's narrow column; their lists show the
+  // whole names.
+  showFullEntries(m_triggerSource);
+  showFullEntries(m_nextSet);
 
   addRow(headerLabel(tr("Sequencer path")), new QWidget);
   addRow(subLabel(tr("Selector")), m_selector);
@@ -80,7 +86,7 @@ QList<QPair<QString, int>> Path::triggerSources(int mask) {
 }
 
 QString Path::name() const {
-  static const QString text = QStringLiteral("Path");
+  static const QString text = QStringLiteral(QT_TRANSLATE_NOOP("SequencerFeatures", "Path"));
   return text;
 }
 

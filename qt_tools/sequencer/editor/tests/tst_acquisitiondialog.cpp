@@ -59,6 +59,8 @@ class TestAcquisitionDialog : public QObject, private DialogFixture<AcquisitionD
   void framerateChangeKeepsTheExposureInRange();
   void longExposureRereadsBothRanges();
   void typedValuesOutsideTheRangeAreCorrected();
+  void returnInASpinBoxKeepsTheDialogOpen_data();
+  void returnInASpinBoxKeepsTheDialogOpen();
   void refusedValuesShowTheCameraValueOnRefresh();
   void failingReadsLeaveTheDialogUsable();
   void unpluggedCameraEndsNothing();
@@ -304,6 +306,30 @@ void TestAcquisitionDialog::typedValuesOutsideTheRangeAreCorrected() {
   QTest::keyClick(exposure, Qt::Key_Return);
   QCOMPARE(exposure->value(), exposure->minimum());
   QVERIFY(m_camera->exposure() > 0.0);
+}
+
+void TestAcquisitionDialog::returnInASpinBoxKeepsTheDialogOpen_data() {
+  QTest::addColumn<QString>("spinBox");
+  QTest::newRow("pixel clock") << "pixelclock_value";
+  QTest::newRow("frame rate") << "framerate_value";
+  QTest::newRow("exposure") << "exposure_value";
+}
+
+void TestAcquisitionDialog::returnInASpinBoxKeepsTheDialogOpen() {
+  QFETCH(QString, spinBox);
+  m_camera->setPixelClock(43);
+  openDialog();
+  auto *box = widget<QAbstractSpinBox>(spinBox.toLatin1().constData());
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, "5");
+  // Return applies the typed value (the spin box corrects it into range)
+  // and must not press the Close button.
+  QTest::keyClick(box, Qt::Key_Return);
+  QVERIFY(m_dialog->isVisible());
+  QCOMPARE(m_dialog->result(), 0);
+  QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+  QVERIFY(m_dialog->isVisible());
 }
 
 void TestAcquisitionDialog::refusedValuesShowTheCameraValueOnRefresh() {

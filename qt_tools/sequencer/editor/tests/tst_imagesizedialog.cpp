@@ -110,6 +110,8 @@ class TestImageSizeDialog : public QObject, private DialogFixture<ImageSizeDialo
   void failuresLeaveTheDialogUsable();
   void liveImageFollowsEachChange_data();
   void liveImageFollowsEachChange();
+  void returnInAnAoiFieldKeepsTheDialogOpen_data();
+  void returnInAnAoiFieldKeepsTheDialogOpen();
 
  private:
   void choose(QComboBox *list, int data);
@@ -560,4 +562,22 @@ void TestImageSizeDialog::liveImageFollowsEachChange() {
 }
 
 QTEST_MAIN(TestImageSizeDialog)
+void TestImageSizeDialog::returnInAnAoiFieldKeepsTheDialogOpen_data() {
+  QTest::addColumn<QString>("field");
+  QTest::newRow("width") << "aoi_width";
+  QTest::newRow("height") << "aoi_height";
+}
+
+void TestImageSizeDialog::returnInAnAoiFieldKeepsTheDialogOpen() {
+  QFETCH(QString, field);
+  openDialog();
+  auto *box = widget<QSpinBox>(field.toLatin1().constData());
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, "200");
+  QTest::keyClick(box, Qt::Key_Return);
+  QVERIFY(m_dialog->isVisible());
+  QCOMPARE(m_dialog->result(), 0);
+}
+
 #include "tst_imagesizedialog.moc"

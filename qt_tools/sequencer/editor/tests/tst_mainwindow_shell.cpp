@@ -4,6 +4,7 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QStatusBar>
@@ -16,6 +17,7 @@
 #include "mainwindowharness.h"
 #include "qtogglebutton.h"
 #include "simulatorsession.h"
+#include "windowplacement.h"
 
 class TestMainWindowShell : public QObject {
   Q_OBJECT
@@ -81,11 +83,11 @@ void TestMainWindowShell::actionsAsInTheForm_data() {
   // The state before any camera was opened (the camera choice cancelled).
   QTest::newRow("new") << "action_new"
                        << "New"
-                       << ""
+                       << "Ctrl+N"
                        << "New" << false << false;
   QTest::newRow("load") << "action_load"
                         << "Load"
-                        << ""
+                        << "Ctrl+O"
                         << "Load" << false << false;
   QTest::newRow("undo") << "action_undo"
                         << "Undo"
@@ -129,7 +131,7 @@ void TestMainWindowShell::actionsAsInTheForm_data() {
                               << "Delete Set" << false << false;
   QTest::newRow("exit") << "action_exitapp"
                         << "Exit"
-                        << ""
+                        << "Ctrl+Q"
                         << "Exit" << true << false;
   QTest::newRow("acquisition") << "action_settings"
                                << "Acquisition"
@@ -193,7 +195,8 @@ void TestMainWindowShell::menusAndToolBarHoldTheirActions() {
   for (QAction *action : bar->actions()) menus << action->menu()->objectName();
   QCOMPARE(menus, (QStringList{"m_file", "menuCamera", "menuHelp"}));
   QCOMPARE(actionNames(child<QMenu>(window.get(), "m_file")->actions()),
-           (QStringList{"action_new", "action_load", "action_save", "action_exitapp"}));
+           (QStringList{"action_new", "action_load", "action_save", "action_recentFiles", "|",
+                        "action_exitapp"}));
   QCOMPARE(actionNames(child<QMenu>(window.get(), "menuCamera")->actions()),
            (QStringList{"action_settings", "action_imagesize", "action_saveCameraConfiguration",
                         "action_loadCameraConfiguration"}));
@@ -224,8 +227,13 @@ void TestMainWindowShell::menusAndToolBarHoldTheirActions() {
 
 void TestMainWindowShell::firstStartGivesFormSizeAndDocks() {
   auto window = makeWindow(1);
-  QCOMPARE(window->size(), QSize(826, 447));
-  QCOMPARE(window->windowTitle(), QStringLiteral("Vexo Sequencer"));
+  // Sized for the screen (room for three set boxes and the image where the
+  // screen has it), not the form's 826 x 447.
+  QCOMPARE(window->size(), firstStartSize(window->screen()->availableGeometry()));
+  QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry().topLeft()));
+  // No file: the title is the program's name, with no changed mark.
+  QCOMPARE(window->windowTitle().remove(QStringLiteral("[*]")), QStringLiteral("Vexo Sequencer"));
+  QVERIFY(!window->isWindowModified());
   auto *properties = child<QDockWidget>(window.get(), "dw_property");
   auto *camera = child<QDockWidget>(window.get(), "dw_cameraview");
   QVERIFY(properties && camera);
