@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,8 +18,9 @@ namespace {
 
 // The shortest wait of a waiting single capture.
 constexpr int kCaptureWaitMs = 4000;
-// Buffers of the stream when frames are copied.
-constexpr int kCopyBuffers = 4;
+// Buffers of the stream when frames are copied: enough for a burst of
+// frames while the frame thread waits for the camera's lock.
+constexpr int kCopyBuffers = 10;
 // The largest image memory handed out.
 constexpr size_t kMaxMemoryBytes = size_t(1) << 30;
 
@@ -29,6 +31,7 @@ class ErrorSlot {
   }
   GError **out() { return &error_; }
   explicit operator bool() const { return error_ != nullptr; }
+  std::string message() const { return error_ && error_->message ? error_->message : ""; }
 
  private:
   GError *error_ = nullptr;
@@ -164,7 +167,10 @@ void Camera::initialize() {
     setInt("DecimationHorizontal", 1);
     setInt("DecimationVertical", 1);
   }
+  resetToPlainState();
+  triggerLine_ = discoverTriggerLine();
   if (has("TriggerMode")) {
+    setString("TriggerMode", "Off");
     if (hasEnumEntry("TriggerSelector", "FrameStart")) setString("TriggerSelector", "FrameStart");
     setString("TriggerMode", "Off");
   }
@@ -184,17 +190,57 @@ void Camera::initialize() {
   refreshCachedValues();
 }
 
+void Camera::resetToPlainState() {
+  if (has("SequencerMode")) setString("SequencerMode", "Off");
+  if (has("SequencerConfigurationMode")) setString("SequencerConfigurationMode", "Off");
+  if (has("ChunkModeActive")) setBool("ChunkModeActive", false);
+  // Automatic functions would override the exposure and gain the programs set.
+  for (const char *feature : {"ExposureAuto", "GainAuto", "BalanceWhiteAuto"})
+    if (hasEnumEntry(feature, "Off")) setString(feature, "Off");
+  sequencerRunning_ = configurationMode_ = chunkSet_ = false;
+}
+
+std::string Camera::discoverTriggerLine() {
+  const std::vector<std::string> sources = enumEntries("TriggerSource");
+  auto offered = [&](const std::string &name) {
+    return std::find(sources.begin(), sources.end(), name) != sources.end();
+  };
+  if (const char *named = std::getenv("VEXO_ARAVIS_TRIGGER_LINE"); named && *named) {
+    if (offered(named)) return named;
+    std::fprintf(stderr, "vexo_api (aravis): VEXO_ARAVIS_TRIGGER_LINE=%s is not a TriggerSource "
+                 "of camera %s; using the camera's first line\n", named, entry_.serial.c_str());
+  }
+  if (offered("Line0")) return "Line0";
+  for (const std::string &source : sources)
+    if (source.rfind("Line", 0) == 0) return source;
+  return std::string();
+}
+
 Camera::~Camera() {
   if (camera_) g_object_unref(camera_);
 }
 
 void Camera::shutdown(std::unique_lock<std::mutex> &lock) {
   stopAcquisition(lock);
+  if (camera_ && !lost_) resetToPlainState();
   if (device_) g_signal_handlers_disconnect_by_data(device_, this);
   if (chunkParser_) g_object_unref(chunkParser_);
   chunkParser_ = nullptr;
   for (auto &[id, memory] : memories_) std::free(memory->address);
   memories_.clear();
+  if (camera_) g_object_unref(camera_);
+  camera_ = nullptr;
+  device_ = nullptr;
+}
+
+void Camera::release() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  stopAcquisition(lock);
+  live_ = false;
+  pendingCaptures_ = 0;
+  if (device_) g_signal_handlers_disconnect_by_data(device_, this);
+  if (chunkParser_) g_object_unref(chunkParser_);
+  chunkParser_ = nullptr;
   if (camera_) g_object_unref(camera_);
   camera_ = nullptr;
   device_ = nullptr;
@@ -264,9 +310,10 @@ bool Camera::getInt(const char *feature, int64_t *value) {
 }
 
 bool Camera::setInt(const char *feature, int64_t value) {
-  if (!has(feature)) return false;
+  if (!has(feature) || !writable(feature)) return false;
   ErrorSlot error;
   arv_camera_set_integer(camera_, feature, value, error.out());
+  if (error) setFailureReason(std::string(feature) + ": " + error.message());
   return !error;
 }
 
@@ -298,9 +345,10 @@ bool Camera::getFloat(const char *feature, double *value) {
 }
 
 bool Camera::setFloat(const char *feature, double value) {
-  if (!has(feature)) return false;
+  if (!has(feature) || !writable(feature)) return false;
   ErrorSlot error;
   arv_camera_set_float(camera_, feature, value, error.out());
+  if (error) setFailureReason(std::string(feature) + ": " + error.message());
   return !error;
 }
 
@@ -321,16 +369,18 @@ bool Camera::getString(const char *feature, std::string *value) {
 }
 
 bool Camera::setString(const char *feature, const char *value) {
-  if (!has(feature)) return false;
+  if (!has(feature) || !writable(feature)) return false;
   ErrorSlot error;
   arv_camera_set_string(camera_, feature, value, error.out());
+  if (error) setFailureReason(std::string(feature) + ": " + error.message());
   return !error;
 }
 
 bool Camera::setBool(const char *feature, bool value) {
-  if (!has(feature)) return false;
+  if (!has(feature) || !writable(feature)) return false;
   ErrorSlot error;
   arv_camera_set_boolean(camera_, feature, value, error.out());
+  if (error) setFailureReason(std::string(feature) + ": " + error.message());
   return !error;
 }
 
@@ -344,10 +394,26 @@ bool Camera::getBool(const char *feature, bool *value) {
 }
 
 bool Camera::execute(const char *feature) {
-  if (!has(feature)) return false;
+  if (!has(feature) || !writable(feature)) return false;
   ErrorSlot error;
   arv_camera_execute_command(camera_, feature, error.out());
+  if (error) setFailureReason(std::string(feature) + ": " + error.message());
   return !error;
+}
+
+bool Camera::writable(const char *feature) {
+  lastWriteLocked_ = false;
+  ArvGcNode *node = device_ ? arv_device_get_feature(device_, feature) : nullptr;
+  if (!node || !ARV_IS_GC_FEATURE_NODE(node)) return true;
+  ArvGcFeatureNode *f = ARV_GC_FEATURE_NODE(node);
+  ErrorSlot error;
+  const bool locked = arv_gc_feature_node_is_locked(f, error.out()) && !error;
+  const ArvGcAccessMode access = arv_gc_feature_node_get_actual_access_mode(f);
+  if (!locked && access != ARV_GC_ACCESS_MODE_RO) return true;
+  lastWriteLocked_ = true;
+  setFailureReason(std::string(feature) + (locked ? " is locked" : " is read-only") +
+                   " on the camera");
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -592,15 +658,26 @@ ImageMemory *Camera::nextTarget() {
   return nullptr;
 }
 
-int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &) {
-  if (lost_) return VEXO_IO_REQUEST_FAILED;
+int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &lock) {
+  if (lost_) return VEXO_CAMERA_NOT_PRESENT;
   if (acquiring_) return VEXO_SUCCESS;
+  // GigE Vision: the largest packet the path to the camera carries.
+  if (ARV_IS_GV_DEVICE(device_)) {
+    ErrorSlot packetError;
+    arv_camera_gv_auto_packet_size(camera_, packetError.out());
+  }
   ErrorSlot error;
   const guint payload = arv_camera_get_payload(camera_, error.out());
-  if (error || payload == 0) return VEXO_IO_REQUEST_FAILED;
+  if (error || payload == 0) {
+    setFailureReason("PayloadSize: " + (error ? error.message() : std::string("0")));
+    return VEXO_IO_REQUEST_FAILED;
+  }
   ErrorSlot streamError;
   stream_ = arv_camera_create_stream(camera_, nullptr, nullptr, streamError.out());
-  if (!stream_) return VEXO_IO_REQUEST_FAILED;
+  if (!stream_) {
+    setFailureReason("stream: " + streamError.message());
+    return VEXO_IO_REQUEST_FAILED;
+  }
   // Frames go straight into the caller's memories when every target holds
   // the camera's frame byte for byte; otherwise they are copied.
   const Geometry g = region();
@@ -631,16 +708,51 @@ int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &) {
   stopFrames_ = std::make_shared<std::atomic<bool>>(false);
   frameThread_ =
       std::thread([this, stream = stream_, stop = stopFrames_] { frameLoop(stream, stop); });
+  // TLParamsLocked tells cameras that have it that the transport
+  // parameters are fixed while the stream runs.
+  if (has("TLParamsLocked")) setInt("TLParamsLocked", 1);
+  acquiring_ = true;
   ErrorSlot startError;
   arv_camera_start_acquisition(camera_, startError.out());
-  acquiring_ = true;
-  return startError ? VEXO_IO_REQUEST_FAILED : VEXO_SUCCESS;
+  if (!startError) return VEXO_SUCCESS;
+  // A start the camera refused leaves nothing running: a later start
+  // starts again from the beginning.
+  const std::string reason = "AcquisitionStart: " + startError.message();
+  cameraStopped_ = true;  // nothing to stop on the camera
+  stopAcquisition(lock);
+  setFailureReason(reason);
+  return VEXO_IO_REQUEST_FAILED;
 }
 
 void Camera::restoreTriggerLine() {
   if (!restoreLine_) return;
   restoreLine_ = false;
-  setString("TriggerSource", "Line0");
+  writeTrigger(triggerLine_.c_str(), nullptr, true);
+}
+
+bool Camera::writeTrigger(const char *source, const char *activation, bool on) {
+  bool ok = setString("TriggerMode", "Off");
+  if (hasEnumEntry("TriggerSelector", "FrameStart"))
+    ok = ok && setString("TriggerSelector", "FrameStart");
+  if (!on) return ok;
+  ok = ok && setString("TriggerSource", source);
+  if (activation && has("TriggerActivation"))
+    ok = ok && setString("TriggerActivation", activation);
+  return ok && setString("TriggerMode", "On");
+}
+
+void Camera::reportStreamLosses(ArvStream *stream) {
+  guint64 completed = 0, failures = 0, underruns = 0, resent = 0, missing = 0;
+  arv_stream_get_statistics(stream, &completed, &failures, &underruns);
+  if (ARV_IS_GV_STREAM(stream)) arv_gv_stream_get_statistics(ARV_GV_STREAM(stream), &resent, &missing);
+  if (failures == 0 && underruns == 0 && missing == 0) return;
+  // Failures with resent or missing packets point at the network; underruns
+  // at the host not giving buffers back in time.
+  const std::string text = "stream of camera " + entry_.serial + " stopped with losses: completed " +
+                           std::to_string(completed) + ", failures " + std::to_string(failures) +
+                           ", underruns " + std::to_string(underruns) + ", resent packets " +
+                           std::to_string(resent) + ", missing packets " + std::to_string(missing);
+  if (errorReport_) std::fprintf(stderr, "vexo_api: %s\n", text.c_str());
 }
 
 void Camera::stopAcquisition(std::unique_lock<std::mutex> &lock) {
@@ -650,6 +762,7 @@ void Camera::stopAcquisition(std::unique_lock<std::mutex> &lock) {
   ErrorSlot error;
   if (camera_ && !cameraStopped_) arv_camera_stop_acquisition(camera_, error.out());
   cameraStopped_ = false;
+  if (camera_ && has("TLParamsLocked")) setInt("TLParamsLocked", 0);
   // This run's thread and stream leave the camera at once, so that a start
   // while the thread winds down gets its own.
   std::thread thread = std::move(frameThread_);
@@ -660,7 +773,10 @@ void Camera::stopAcquisition(std::unique_lock<std::mutex> &lock) {
   direct_ = false;
   lock.unlock();
   if (thread.joinable()) thread.join();
-  if (stream) g_object_unref(stream);
+  if (stream) {
+    reportStreamLosses(stream);
+    g_object_unref(stream);
+  }
   lock.lock();
 }
 
@@ -707,6 +823,8 @@ void Camera::deliver(ArvBuffer *buffer) {
     }
   };
   const bool wanted = live_ || pendingCaptures_ > 0;
+  // Every frame the camera took moves the sequence on, delivered or not.
+  const int32_t set = readSequencerSet(buffer);
   if (arv_buffer_get_status(buffer) != ARV_BUFFER_STATUS_SUCCESS) {
     if (wanted) {
       events_.signal(VEXO_EVENT_TRANSFER_FAILED);
@@ -755,7 +873,7 @@ void Camera::deliver(ArvBuffer *buffer) {
   info.aoi_x = cached_.aoiX;
   info.aoi_y = cached_.aoiY;
   info.trigger_mode = triggerMode_;
-  info.sequencer_set = static_cast<uint8_t>(readSequencerSet(buffer));
+  info.sequencer_set = static_cast<uint8_t>(set);
   target->filled = true;
   if (queueMode_ && !ring_.empty()) {
     target->locked = true;
@@ -779,17 +897,26 @@ void Camera::deliver(ArvBuffer *buffer) {
   events_.post(VEXO_MESSAGE_FRAME);
 }
 
+// The set a frame was taken with: from the frame's chunk data where the
+// camera sends it; otherwise the library follows the sequence itself from
+// the start set along the stored paths, one step per frame. Reading
+// SequencerSetActive here would be wrong (cameras move it on when a frame
+// ends) and would cost a register read per frame.
 int32_t Camera::readSequencerSet(ArvBuffer *buffer) {
   if (!sequencerRunning_) return 0;
+  const int32_t expected = expectedSet_;
+  const SequenceSet *set = expected >= 0 && static_cast<size_t>(expected) < sequence_.sets.size()
+                               ? &sequence_.sets[static_cast<size_t>(expected)]
+                               : nullptr;
+  if (set && set->stored && set->paths[0].triggerSource != VEXO_SEQ_TRIGGER_SOURCE_OFF)
+    expectedSet_ = set->paths[0].nextSet;
   if (chunkSet_ && chunkParser_ && arv_buffer_has_chunks(buffer)) {
     ErrorSlot error;
-    const gint64 set = arv_chunk_parser_get_integer_value(chunkParser_, buffer,
-                                                          "ChunkSequencerSetActive", error.out());
-    if (!error) return static_cast<int32_t>(set);
+    const gint64 chunk = arv_chunk_parser_get_integer_value(chunkParser_, buffer,
+                                                            "ChunkSequencerSetActive", error.out());
+    if (!error) return static_cast<int32_t>(chunk);
   }
-  int64_t set = 0;
-  getInt("SequencerSetActive", &set);
-  return static_cast<int32_t>(set);
+  return expected;
 }
 
 int32_t Camera::resumeCamera() {
@@ -867,21 +994,17 @@ int32_t Camera::setTriggerMode(std::unique_lock<std::mutex> &lock, int32_t mode)
   if (mode == triggerMode_) return VEXO_SUCCESS;
   if (!has("TriggerMode"))
     return mode == VEXO_TRIGGER_OFF ? VEXO_SUCCESS : VEXO_NOT_SUPPORTED_BY_MODEL;
-  const char *source = mode == VEXO_TRIGGER_SOFTWARE ? "Software" : "Line0";
-  if (mode != VEXO_TRIGGER_OFF && !hasEnumEntry("TriggerSource", source))
+  const std::string source = mode == VEXO_TRIGGER_SOFTWARE ? "Software" : triggerLine_;
+  if (mode != VEXO_TRIGGER_OFF && (source.empty() || !hasEnumEntry("TriggerSource", source.c_str())))
+    return VEXO_NOT_SUPPORTED_BY_MODEL;
+  const char *activation = mode == VEXO_TRIGGER_LO_HI  ? "RisingEdge"
+                           : mode == VEXO_TRIGGER_HI_LO ? "FallingEdge"
+                                                        : nullptr;
+  if (activation && has("TriggerActivation") && !hasEnumEntry("TriggerActivation", activation))
     return VEXO_NOT_SUPPORTED_BY_MODEL;
   return withAcquisitionPaused(lock, [&]() -> int32_t {
-    if (hasEnumEntry("TriggerSelector", "FrameStart")) setString("TriggerSelector", "FrameStart");
-    bool ok = true;
-    if (mode == VEXO_TRIGGER_OFF) {
-      ok = setString("TriggerMode", "Off");
-    } else {
-      ok = setString("TriggerSource", source) && setString("TriggerMode", "On");
-      if (ok && mode != VEXO_TRIGGER_SOFTWARE && has("TriggerActivation"))
-        ok = setString("TriggerActivation",
-                       mode == VEXO_TRIGGER_LO_HI ? "RisingEdge" : "FallingEdge");
-    }
-    if (!ok) return VEXO_IO_REQUEST_FAILED;
+    restoreLine_ = false;
+    if (!writeTrigger(source.c_str(), activation, mode != VEXO_TRIGGER_OFF)) return writeFailure();
     triggerMode_ = mode;
     return VEXO_SUCCESS;
   });
@@ -891,13 +1014,14 @@ int32_t Camera::forceTrigger() {
   if (triggerMode_ == VEXO_TRIGGER_OFF) return VEXO_TRIGGER_NOT_ACTIVATED;
   if (!live_ && pendingCaptures_ == 0) return VEXO_NO_SUCCESS;
   if (triggerMode_ == VEXO_TRIGGER_SOFTWARE)
-    return execute("TriggerSoftware") ? VEXO_SUCCESS : VEXO_IO_REQUEST_FAILED;
+    return execute("TriggerSoftware") ? VEXO_SUCCESS : writeFailure();
   // In a hardware mode the forced trigger stands in for the line's edge:
-  // the source turns to Software until the triggered frame has arrived.
+  // the source turns to Software until the triggered frame has arrived
+  // (cameras take a new source only with the trigger mode off).
   if (!hasEnumEntry("TriggerSource", "Software")) return VEXO_NOT_SUPPORTED_BY_MODEL;
-  if (!restoreLine_ && !setString("TriggerSource", "Software")) return VEXO_IO_REQUEST_FAILED;
+  if (!restoreLine_ && !writeTrigger("Software", nullptr, true)) return writeFailure();
   restoreLine_ = true;
-  return execute("TriggerSoftware") ? VEXO_SUCCESS : VEXO_IO_REQUEST_FAILED;
+  return execute("TriggerSoftware") ? VEXO_SUCCESS : writeFailure();
 }
 
 // ---------------------------------------------------------------------------
@@ -932,8 +1056,12 @@ uint32_t Camera::pixelFormatFor(int32_t mode) {
     default:
       return 0;
   }
-  // A preferred Bayer layout: the one the camera offers.
-  if (const char *forced = std::getenv("VEXO_ARAVIS_PREFER_BAYER"); forced && *forced == '1') {
+  // Colour goes over the cable as Bayer (a third of RGB's bytes) and is
+  // demosaiced here, unless VEXO_ARAVIS_PREFER_BAYER=0 asks for the
+  // camera's own RGB.
+  const char *bayer = std::getenv("VEXO_ARAVIS_PREFER_BAYER");
+  if (!(bayer && *bayer == '0') && (mode == VEXO_CM_RGB8_PACKED || mode == VEXO_CM_BGR8_PACKED ||
+                                    mode == VEXO_CM_RGBA8_PACKED)) {
     std::stable_partition(preference.begin(), preference.end(),
                           [](uint32_t f) { return isBayer8(f); });
   }
@@ -947,8 +1075,12 @@ uint32_t Camera::pixelFormatFor(int32_t mode) {
 int32_t Camera::applyPixelFormat(uint32_t format) {
   if (format == pixelFormat_) return VEXO_SUCCESS;
   ErrorSlot error;
+  if (!writable("PixelFormat")) return writeFailure();
   arv_camera_set_pixel_format(camera_, static_cast<ArvPixelFormat>(format), error.out());
-  if (error) return VEXO_IO_REQUEST_FAILED;
+  if (error) {
+    setFailureReason("PixelFormat: " + error.message());
+    return VEXO_IO_REQUEST_FAILED;
+  }
   pixelFormat_ = format;
   return VEXO_SUCCESS;
 }
@@ -1016,13 +1148,34 @@ int32_t Camera::setRegion(const Geometry &g) {
     return VEXO_INVALID_PARAMETER;
   const bool offsets = has("OffsetX") && has("OffsetY");
   if (!offsets && (g.x != 0 || g.y != 0)) return VEXO_NOT_SUPPORTED_BY_MODEL;
+  const Geometry now = region();
+  // Only what changes is written (a size write is refused while frames
+  // flow), in an order in which every step is a valid AOI: offsets first
+  // when the new place holds the current size, else the size first when
+  // the current place holds the new size, else through the origin.
+  auto writeOffsets = [&](int64_t x, int64_t y) {
+    return (x == now.x || setInt("OffsetX", x)) && (y == now.y || setInt("OffsetY", y));
+  };
+  auto writeSize = [&] {
+    return (g.width == now.width || setInt("Width", g.width)) &&
+           (g.height == now.height || setInt("Height", g.height));
+  };
   bool ok = true;
-  if (offsets) ok = setInt("OffsetX", 0) && setInt("OffsetY", 0);
-  ok = ok && setInt("Width", g.width) && setInt("Height", g.height);
-  if (offsets) ok = ok && setInt("OffsetX", g.x) && setInt("OffsetY", g.y);
-  cached_.aoiX = static_cast<int32_t>(g.x);
-  cached_.aoiY = static_cast<int32_t>(g.y);
-  return ok ? VEXO_SUCCESS : VEXO_IO_REQUEST_FAILED;
+  if (!offsets) {
+    ok = writeSize();
+  } else if (g.x + now.width <= maxWidth() && g.y + now.height <= maxHeight()) {
+    ok = writeOffsets(g.x, g.y) && writeSize();
+  } else if (now.x + g.width <= maxWidth() && now.y + g.height <= maxHeight()) {
+    ok = writeSize() && writeOffsets(g.x, g.y);
+  } else {
+    ok = writeOffsets(0, 0) && setInt("Width", g.width) && setInt("Height", g.height) &&
+         setInt("OffsetX", g.x) && setInt("OffsetY", g.y);
+  }
+  // The cached AOI follows what the camera holds now, accepted or not.
+  const Geometry held = region();
+  cached_.aoiX = static_cast<int32_t>(held.x);
+  cached_.aoiY = static_cast<int32_t>(held.y);
+  return ok ? VEXO_SUCCESS : writeFailure();
 }
 
 int32_t Camera::aoi(std::unique_lock<std::mutex> &lock, uint32_t command, void *data,
@@ -1263,7 +1416,12 @@ int32_t Camera::exposure(uint32_t command, void *data, uint32_t size) {
       if (!feature) return VEXO_NOT_SUPPORTED_BY_MODEL;
       if (sequencerRunning_) return VEXO_INVALID_MODE;
       double us = ms == 0 ? hi : std::clamp(ms * 1000.0, lo, hi);
-      if (!setFloat(feature, us)) return VEXO_IO_REQUEST_FAILED;
+      if (!setFloat(feature, us)) {
+        std::string automatic;
+        if (getString("ExposureAuto", &automatic) && automatic != "Off")
+          return VEXO_AUTO_EXPOSURE_RUNNING;
+        return writeFailure();
+      }
       getFloat(feature, &us);
       cached_.exposureMs = us / 1000.0;
       return writeValue(data, size, cached_.exposureMs);
@@ -1286,6 +1444,14 @@ int32_t Camera::exposure(uint32_t command, void *data, uint32_t size) {
 // has no such gain.
 bool Camera::gainFeature(const char *selector, std::string *name) {
   const bool master = std::strcmp(selector, "All") == 0;
+  // Colour gains: GainSelector Red/Green/Blue where the camera has them,
+  // else the white balance ratios.
+  if (!master && !hasEnumEntry("GainSelector", selector) &&
+      hasEnumEntry("BalanceRatioSelector", selector) && has("BalanceRatio")) {
+    setString("BalanceRatioSelector", selector);
+    *name = "BalanceRatio";
+    return true;
+  }
   if (has("GainSelector")) {
     if (hasEnumEntry("GainSelector", selector)) {
       setString("GainSelector", selector);
@@ -1317,9 +1483,9 @@ int32_t Camera::gainPercent(const char *selector) {
   std::string feature;
   if (!gainFeature(selector, &feature)) return -1;
   double value = 0, lo = 0, hi = 0;
-  if (feature == "Gain") {
-    getFloat("Gain", &value);
-    floatBounds("Gain", &lo, &hi);
+  if (feature != "GainRaw") {
+    getFloat(feature.c_str(), &value);
+    floatBounds(feature.c_str(), &lo, &hi);
   } else {
     int64_t v = 0, l = 0, h = 0;
     getInt("GainRaw", &v);
@@ -1333,17 +1499,17 @@ int32_t Camera::gainPercent(const char *selector) {
 int32_t Camera::setGainPercent(const char *selector, int32_t percent) {
   std::string feature;
   if (!gainFeature(selector, &feature)) return VEXO_NOT_SUPPORTED_BY_MODEL;
-  if (feature == "Gain") {
+  if (feature != "GainRaw") {
     double lo = 0, hi = 0;
-    floatBounds("Gain", &lo, &hi);
-    return setFloat("Gain", lo + (hi - lo) * percent / 100.0) ? VEXO_SUCCESS
-                                                              : VEXO_IO_REQUEST_FAILED;
+    floatBounds(feature.c_str(), &lo, &hi);
+    return setFloat(feature.c_str(), lo + (hi - lo) * percent / 100.0) ? VEXO_SUCCESS
+                                                                        : writeFailure();
   }
   int64_t lo = 0, hi = 0;
   intBounds("GainRaw", &lo, &hi);
   return setInt("GainRaw", lo + std::llround(static_cast<double>(hi - lo) * percent / 100.0))
              ? VEXO_SUCCESS
-             : VEXO_IO_REQUEST_FAILED;
+             : writeFailure();
 }
 
 int32_t Camera::gain(int32_t master, int32_t red, int32_t green, int32_t blue, bool *isValue) {
