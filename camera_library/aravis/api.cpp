@@ -393,18 +393,21 @@ int32_t cl_disable_event(VEXO_HCAM camera, int32_t which) {
 }
 
 int32_t cl_enable_message(VEXO_HCAM camera, int32_t which, VexoWindow *window) {
-  const int32_t r = withCamera(camera, [&](Camera &c, auto &) -> int32_t {
-    if (which != VEXO_MESSAGE_FRAME && which != VEXO_MESSAGE_TRANSFER_FAILED &&
-        which != VEXO_MESSAGE_DEVICE_RECONNECTED && which != VEXO_MESSAGE_DEVICE_REMOVED)
-      return VEXO_INVALID_PARAMETER;
-    if (window && !window->post) return VEXO_NULL_POINTER;
-    std::lock_guard<std::mutex> guard(c.events().mutex);
-    if (window)
-      c.events().windows[which] = window;
-    else
-      c.events().windows.erase(which);
-    return VEXO_SUCCESS;
-  }, true);
+  const int32_t r = withCamera(
+      camera,
+      [&](Camera &c, auto &) -> int32_t {
+        if (which != VEXO_MESSAGE_FRAME && which != VEXO_MESSAGE_TRANSFER_FAILED &&
+            which != VEXO_MESSAGE_DEVICE_RECONNECTED && which != VEXO_MESSAGE_DEVICE_REMOVED)
+          return VEXO_INVALID_PARAMETER;
+        if (window && !window->post) return VEXO_NULL_POINTER;
+        std::lock_guard<std::mutex> guard(c.events().mutex);
+        if (window)
+          c.events().windows[which] = window;
+        else
+          c.events().windows.erase(which);
+        return VEXO_SUCCESS;
+      },
+      true);
   if (r == VEXO_SUCCESS && window) Registry::instance().ensureWatcher();
   return r;
 }

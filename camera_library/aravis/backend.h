@@ -201,7 +201,9 @@ class Camera {
   bool writable(const char *feature);
   // The result for a write that failed: VEXO_INVALID_MODE when the feature
   // was locked or read-only, otherwise VEXO_IO_REQUEST_FAILED.
-  int32_t writeFailure() const { return lastWriteLocked_ ? VEXO_INVALID_MODE : VEXO_IO_REQUEST_FAILED; }
+  int32_t writeFailure() const {
+    return lastWriteLocked_ ? VEXO_INVALID_MODE : VEXO_IO_REQUEST_FAILED;
+  }
 
   // The values the current settings give, for the sequencer and the images.
   SequenceValues currentValues();

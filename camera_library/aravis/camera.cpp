@@ -207,8 +207,10 @@ std::string Camera::discoverTriggerLine() {
   };
   if (const char *named = std::getenv("VEXO_ARAVIS_TRIGGER_LINE"); named && *named) {
     if (offered(named)) return named;
-    std::fprintf(stderr, "vexo_api (aravis): VEXO_ARAVIS_TRIGGER_LINE=%s is not a TriggerSource "
-                 "of camera %s; using the camera's first line\n", named, entry_.serial.c_str());
+    std::fprintf(stderr,
+                 "vexo_api (aravis): VEXO_ARAVIS_TRIGGER_LINE=%s is not a TriggerSource "
+                 "of camera %s; using the camera's first line\n",
+                 named, entry_.serial.c_str());
   }
   if (offered("Line0")) return "Line0";
   for (const std::string &source : sources)
@@ -736,21 +738,22 @@ bool Camera::writeTrigger(const char *source, const char *activation, bool on) {
     ok = ok && setString("TriggerSelector", "FrameStart");
   if (!on) return ok;
   ok = ok && setString("TriggerSource", source);
-  if (activation && has("TriggerActivation"))
-    ok = ok && setString("TriggerActivation", activation);
+  if (activation && has("TriggerActivation")) ok = ok && setString("TriggerActivation", activation);
   return ok && setString("TriggerMode", "On");
 }
 
 void Camera::reportStreamLosses(ArvStream *stream) {
   guint64 completed = 0, failures = 0, underruns = 0, resent = 0, missing = 0;
   arv_stream_get_statistics(stream, &completed, &failures, &underruns);
-  if (ARV_IS_GV_STREAM(stream)) arv_gv_stream_get_statistics(ARV_GV_STREAM(stream), &resent, &missing);
+  if (ARV_IS_GV_STREAM(stream))
+    arv_gv_stream_get_statistics(ARV_GV_STREAM(stream), &resent, &missing);
   if (failures == 0 && underruns == 0 && missing == 0) return;
   // Failures with resent or missing packets point at the network; underruns
   // at the host not giving buffers back in time.
-  const std::string text = "stream of camera " + entry_.serial + " stopped with losses: completed " +
-                           std::to_string(completed) + ", failures " + std::to_string(failures) +
-                           ", underruns " + std::to_string(underruns) + ", resent packets " +
+  const std::string text = "stream of camera " + entry_.serial +
+                           " stopped with losses: completed " + std::to_string(completed) +
+                           ", failures " + std::to_string(failures) + ", underruns " +
+                           std::to_string(underruns) + ", resent packets " +
                            std::to_string(resent) + ", missing packets " + std::to_string(missing);
   if (errorReport_) std::fprintf(stderr, "vexo_api: %s\n", text.c_str());
 }
@@ -995,9 +998,10 @@ int32_t Camera::setTriggerMode(std::unique_lock<std::mutex> &lock, int32_t mode)
   if (!has("TriggerMode"))
     return mode == VEXO_TRIGGER_OFF ? VEXO_SUCCESS : VEXO_NOT_SUPPORTED_BY_MODEL;
   const std::string source = mode == VEXO_TRIGGER_SOFTWARE ? "Software" : triggerLine_;
-  if (mode != VEXO_TRIGGER_OFF && (source.empty() || !hasEnumEntry("TriggerSource", source.c_str())))
+  if (mode != VEXO_TRIGGER_OFF &&
+      (source.empty() || !hasEnumEntry("TriggerSource", source.c_str())))
     return VEXO_NOT_SUPPORTED_BY_MODEL;
-  const char *activation = mode == VEXO_TRIGGER_LO_HI  ? "RisingEdge"
+  const char *activation = mode == VEXO_TRIGGER_LO_HI   ? "RisingEdge"
                            : mode == VEXO_TRIGGER_HI_LO ? "FallingEdge"
                                                         : nullptr;
   if (activation && has("TriggerActivation") && !hasEnumEntry("TriggerActivation", activation))
@@ -1503,7 +1507,7 @@ int32_t Camera::setGainPercent(const char *selector, int32_t percent) {
     double lo = 0, hi = 0;
     floatBounds(feature.c_str(), &lo, &hi);
     return setFloat(feature.c_str(), lo + (hi - lo) * percent / 100.0) ? VEXO_SUCCESS
-                                                                        : writeFailure();
+                                                                       : writeFailure();
   }
   int64_t lo = 0, hi = 0;
   intBounds("GainRaw", &lo, &hi);

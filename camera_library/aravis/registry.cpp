@@ -345,8 +345,9 @@ ArvCamera *Registry::connect(const DeviceEntry &entry, int32_t *result) {
     const bool held = error && error->domain == ARV_DEVICE_ERROR &&
                       error->code == ARV_DEVICE_ERROR_NOT_CONTROLLER;
     *result = held ? VEXO_ALL_DEVICES_BUSY : VEXO_CANT_OPEN_DEVICE;
-    setFailureReason(std::string("opening ") + (entry.address.empty() ? entry.arvId : entry.address) +
-                     ": " + (error && error->message ? error->message : "no answer"));
+    setFailureReason(std::string("opening ") +
+                     (entry.address.empty() ? entry.arvId : entry.address) + ": " +
+                     (error && error->message ? error->message : "no answer"));
     if (error) g_error_free(error);
     return nullptr;
   }

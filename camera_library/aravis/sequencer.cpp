@@ -291,7 +291,8 @@ int32_t Camera::sequencer(std::unique_lock<std::mutex> &lock, uint32_t command, 
         return r;
       }
       return applyValues(current, VEXO_SEQ_FEATURE_EXPOSURE | VEXO_SEQ_FEATURE_GAIN |
-                                      VEXO_SEQ_FEATURE_AOI_OFFSET_X | VEXO_SEQ_FEATURE_AOI_OFFSET_Y);
+                                      VEXO_SEQ_FEATURE_AOI_OFFSET_X |
+                                      VEXO_SEQ_FEATURE_AOI_OFFSET_Y);
     }
     case VEXO_SEQ_GET_SET_COUNT:
       return writeInt(data, size, setCount);

@@ -137,8 +137,8 @@ std::string fakeDescription(const GvFake::Options &options) {
   }
   if (options.lockTriggerWhileOn) {
     lock(&description, "<Enumeration Name=\"TriggerSelector\"", "", "TriggerLocked", "");
-    lock(&description, "<Enumeration Name=\"TriggerSource\"", "<IntReg Name=\"TriggerSourceRegister\"",
-         "TriggerLocked", "TriggerLockOffset");
+    lock(&description, "<Enumeration Name=\"TriggerSource\"",
+         "<IntReg Name=\"TriggerSourceRegister\"", "TriggerLocked", "TriggerLockOffset");
     lock(&description, "<Enumeration Name=\"TriggerActivation\"",
          "<IntReg Name=\"TriggerActivationRegister\"", "TriggerLocked", "TriggerLockOffset");
   }
@@ -284,7 +284,8 @@ void GvFake::harness() {
       setRegister(kSetSave, 0);
       setRegister(storage(selected), registerValue(kSetNext));
       setRegister(storage(selected) + 4, registerValue(kTriggerSource));
-      for (uint32_t reg : kFeatureRegisters) setRegister(storage(selected) + reg, registerValue(reg));
+      for (uint32_t reg : kFeatureRegisters)
+        setRegister(storage(selected) + reg, registerValue(reg));
       saved[selected] = true;
     }
     if (registerValue(kSetLoad)) {

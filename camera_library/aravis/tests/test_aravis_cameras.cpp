@@ -133,6 +133,8 @@ TEST_F(Cameras, RemovalAndArrivalRaiseEventsAndMessages) {
   VexoAoiRect rect{0, 0, 64, 64};
   ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
   ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  Memory m = allocate(camera, 64, 64, 8);
+  ASSERT_EQ(cl_set_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
   EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
   ASSERT_EQ(cl_exit_event(0, VEXO_EVENT_REMOVAL), VEXO_SUCCESS);
   ASSERT_EQ(cl_exit_event(0, VEXO_EVENT_NEW_DEVICE), VEXO_SUCCESS);

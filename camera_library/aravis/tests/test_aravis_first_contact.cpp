@@ -72,8 +72,7 @@ TEST_F(FirstContact, OpeningSwitchesTheAutomaticFunctionsOff) {
   EXPECT_EQ(fake().registerValue(GvFake::kExposureRegister), 5000u);
   EXPECT_EQ(fake().registerValue(GvFake::kGainRegister), 5u);
   double value = 1;
-  EXPECT_EQ(cl_auto_parameter(camera, VEXO_GET_ENABLE_AUTO_SHUTTER, &value, nullptr),
-            VEXO_SUCCESS);
+  EXPECT_EQ(cl_auto_parameter(camera, VEXO_GET_ENABLE_AUTO_SHUTTER, &value, nullptr), VEXO_SUCCESS);
   EXPECT_EQ(value, 0.0);
   ASSERT_EQ(cl_close_camera(camera), VEXO_SUCCESS);
   EXPECT_EQ(fake().registerValue(GvFake::kExposureAutoRegister), 0u);
@@ -148,12 +147,13 @@ TEST_P(Triggers, EveryModeReachesTheCameraInItsOrder) {
   EXPECT_EQ(fake().refusedWrites(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, Triggers,
-    ::testing::Values(TriggerCase{"Line0", false, nullptr, 0},
-                      TriggerCase{"FirstOfLine1To4", true, nullptr, 2},
-                      TriggerCase{"NamedLine3", true, "Line3", 4}),
-    [](const ::testing::TestParamInfo<TriggerCase> &row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Lines, Triggers,
+                         ::testing::Values(TriggerCase{"Line0", false, nullptr, 0},
+                                           TriggerCase{"FirstOfLine1To4", true, nullptr, 2},
+                                           TriggerCase{"NamedLine3", true, "Line3", 4}),
+                         [](const ::testing::TestParamInfo<TriggerCase> &row) {
+                           return row.param.name;
+                         });
 
 // While frames flow the camera refuses size writes: moving the AOI writes
 // only the offsets, and the images keep coming from the new place.

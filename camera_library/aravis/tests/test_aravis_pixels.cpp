@@ -215,5 +215,3 @@ TEST(LocalAddress, TheStreamGoesToTheAddressThatRoutesToTheCamera) {
   }
   EXPECT_EQ(vexo_arv::localAddressFor("not an address"), "");
 }
-
-

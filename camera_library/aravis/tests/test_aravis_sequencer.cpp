@@ -233,8 +233,8 @@ TEST_F(ExposureEndSequencer, RefusesTriggerSourcesItDoesNotOffer) {
   ASSERT_EQ(command(camera, VEXO_SEQ_SELECT_SET, 1), VEXO_SUCCESS);
   VexoSequencerPath path{0, 2, VEXO_SEQ_TRIGGER_SOURCE_EXPOSURE_END, 0};
   ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SET_PATH, &path, sizeof(path)), VEXO_SUCCESS);
-  for (int32_t source : {VEXO_SEQ_TRIGGER_SOURCE_FRAME_END, VEXO_SEQ_TRIGGER_SOURCE_FRAME_START, 4,
-                         -1}) {
+  for (int32_t source :
+       {VEXO_SEQ_TRIGGER_SOURCE_FRAME_END, VEXO_SEQ_TRIGGER_SOURCE_FRAME_START, 4, -1}) {
     VexoSequencerPath refused{0, 3, source, 0};
     EXPECT_EQ(cl_sequencer(camera, VEXO_SEQ_SET_PATH, &refused, sizeof(refused)),
               VEXO_INVALID_PARAMETER)
