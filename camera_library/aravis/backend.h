@@ -196,6 +196,10 @@ class Camera {
   bool setBool(const char *feature, bool value);
   bool getBool(const char *feature, bool *value);
   bool execute(const char *feature);
+  // Executes a command and waits until the camera has carried it out
+  // (GenICam's IsDone: the command's register reads back 0); a register
+  // that cannot be read counts as done.
+  bool executeAndWait(const char *feature);
   // False when the camera would refuse a write to the feature now (locked,
   // or read-only); the reason is set.
   bool writable(const char *feature);

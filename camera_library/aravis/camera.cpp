@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "backend.h"
 #include "camera_internal.h"
@@ -296,6 +297,30 @@ bool Camera::execute(const char *feature) {
   arv_camera_execute_command(camera_, feature, error.out());
   if (error) setFailureReason(std::string(feature) + ": " + error.message());
   return !error;
+}
+
+bool Camera::executeAndWait(const char *feature) {
+  if (!execute(feature)) return false;
+  ArvGcNode *node = device_ ? arv_device_get_feature(device_, feature) : nullptr;
+  if (!node) return true;
+  for (ArvDomNode *child = arv_dom_node_get_first_child(ARV_DOM_NODE(node)); child;
+       child = arv_dom_node_get_next_sibling(child)) {
+    if (!ARV_IS_GC_PROPERTY_NODE(child)) continue;
+    ArvGcPropertyNode *value = ARV_GC_PROPERTY_NODE(child);
+    const char *name = arv_dom_node_get_node_name(child);
+    if (!name || std::strcmp(name, "pValue") != 0) continue;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCommandWaitMs);
+    for (;;) {
+      ErrorSlot error;
+      const gint64 v = arv_gc_property_node_get_int64(value, error.out());
+      if (error || v == 0) return true;  // unreadable: taken as done
+      if (std::chrono::steady_clock::now() > end) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    setFailureReason(std::string(feature) + " did not complete");
+    return false;
+  }
+  return true;
 }
 
 bool Camera::writable(const char *feature) {

@@ -15,6 +15,8 @@
 
 namespace vexo_arv {
 
+// The longest wait for a command the camera runs (SequencerSetSave, ...).
+constexpr int kCommandWaitMs = 2000;
 // The shortest wait of a waiting single capture.
 constexpr int kCaptureWaitMs = 4000;
 // Buffers of the stream when frames are copied: enough for a burst of

@@ -105,7 +105,7 @@ bool Camera::writePaths(int32_t set) {
 int32_t Camera::saveSet(int32_t set) {
   if (!setInt("SequencerSetSelector", set)) return writeFailure();
   if (!writePaths(set)) return writeFailure();
-  return execute("SequencerSetSave") ? VEXO_SUCCESS : writeFailure();
+  return executeAndWait("SequencerSetSave") ? VEXO_SUCCESS : writeFailure();
 }
 
 int32_t Camera::applyValues(const SequenceValues &values, uint32_t features) {
@@ -282,7 +282,7 @@ int32_t Camera::sequencer(std::unique_lock<std::mutex> &lock, uint32_t command, 
       const SequenceValues current = currentValues();
       int32_t r = configurationMode(true);
       if (r == VEXO_SUCCESS && has("SequencerSetLoad")) {
-        if (!setInt("SequencerSetSelector", selectedSet_) || !execute("SequencerSetLoad"))
+        if (!setInt("SequencerSetSelector", selectedSet_) || !executeAndWait("SequencerSetLoad"))
           r = writeFailure();
       }
       if (r == VEXO_SUCCESS) r = saveSet(selectedSet_);

@@ -280,21 +280,23 @@ void GvFake::harness() {
     if (registerValue(kGainAutoRegister) == 2) setRegister(kGainRegister, kAutoGain);
     if (!options_.sequencer) continue;
     const uint32_t selected = registerValue(kSetSelector) % kSets;
+    // A command's register reads back 0 once it is carried out (GenICam's
+    // IsDone), as on cameras whose save takes a while.
     if (registerValue(kSetSave)) {
-      setRegister(kSetSave, 0);
       setRegister(storage(selected), registerValue(kSetNext));
       setRegister(storage(selected) + 4, registerValue(kTriggerSource));
       for (uint32_t reg : kFeatureRegisters)
         setRegister(storage(selected) + reg, registerValue(reg));
       saved[selected] = true;
+      setRegister(kSetSave, 0);
     }
     if (registerValue(kSetLoad)) {
-      setRegister(kSetLoad, 0);
       if (saved[selected]) {
         setRegister(kSetNext, registerValue(storage(selected)));
         setRegister(kTriggerSource, registerValue(storage(selected) + 4));
         copyIn(selected, false);
       }
+      setRegister(kSetLoad, 0);
     }
     const bool on = registerValue(kSequencerModeRegister) != 0;
     if (on && !wasOn) {
