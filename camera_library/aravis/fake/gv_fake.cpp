@@ -92,14 +92,27 @@ std::string enumEntry(const char *name, int value) {
          std::to_string(value) + "</Value></EnumEntry>";
 }
 
-// A feature locked by `condition`, whose register takes a refused write
-// beside itself at `offsetNode`.
+// A feature locked by `condition` (0 or 1); a write while it is locked
+// lands 0xC000 above its register (pIndex, which Aravis evaluates on every
+// access), where the harness counts it as refused.
 void lock(std::string *description, const std::string &feature, const std::string &registerNode,
-          const char *condition, const char *offsetNode) {
+          const char *condition) {
   insertInto(description, feature, std::string("\n\t\t<pIsLocked>") + condition + "</pIsLocked>");
-  if (!registerNode.empty())
+  if (registerNode.empty()) return;
+  const std::string selectorIndex = "<pIndex Offset=\"0x20\">TriggerSelectorInteger</pIndex>";
+  const size_t node = description->find(registerNode);
+  const size_t end = node == std::string::npos ? node : description->find("</IntReg>", node);
+  const size_t indexed = node == std::string::npos ? node : description->find(selectorIndex, node);
+  if (indexed != std::string::npos && indexed < end) {
+    // The trigger registers are indexed by the selector already: one index
+    // carries both.
+    description->replace(indexed, selectorIndex.size(),
+                         "<pIndex Offset=\"0x20\">TriggerLockIndex</pIndex>");
+  } else {
     insertInto(description, registerNode,
-               std::string("\n\t\t<pAddress>") + offsetNode + "</pAddress>", "</Address>");
+               std::string("\n\t\t<pIndex Offset=\"49152\">") + condition + "</pIndex>",
+               "</Address>");
+  }
 }
 
 }  // namespace
@@ -136,24 +149,23 @@ std::string fakeDescription(const GvFake::Options &options) {
                             enumEntry("Line4", 5));
   }
   if (options.lockTriggerWhileOn) {
-    lock(&description, "<Enumeration Name=\"TriggerSelector\"", "", "TriggerLocked", "");
+    lock(&description, "<Enumeration Name=\"TriggerSelector\"", "", "TriggerLocked");
     lock(&description, "<Enumeration Name=\"TriggerSource\"",
-         "<IntReg Name=\"TriggerSourceRegister\"", "TriggerLocked", "TriggerLockOffset");
+         "<IntReg Name=\"TriggerSourceRegister\"", "TriggerLocked");
     lock(&description, "<Enumeration Name=\"TriggerActivation\"",
-         "<IntReg Name=\"TriggerActivationRegister\"", "TriggerLocked", "TriggerLockOffset");
+         "<IntReg Name=\"TriggerActivationRegister\"", "TriggerLocked");
   }
   // Exposure and gain follow the automatic functions while they run.
   lock(&description, "<Float Name=\"ExposureTimeAbs\"", "<IntReg Name=\"ExposureTimeAbsRegister\"",
-       "ExposureLocked", "ExposureLockOffset");
-  lock(&description, "<Integer Name=\"GainRaw\"", "<IntReg Name=\"GainRawRegister\"", "GainLocked",
-       "GainLockOffset");
+       "ExposureLocked");
+  lock(&description, "<Integer Name=\"GainRaw\"", "<IntReg Name=\"GainRawRegister\"", "GainLocked");
   if (options.lockFormatWhileAcquiring) {
     lock(&description, "<Integer Name=\"Width\"", "<IntReg Name=\"WidthRegister\"",
-         "AcquisitionLocked", "AcquisitionLockOffset");
+         "AcquisitionLocked");
     lock(&description, "<Integer Name=\"Height\"", "<IntReg Name=\"HeightRegister\"",
-         "AcquisitionLocked", "AcquisitionLockOffset");
+         "AcquisitionLocked");
     lock(&description, "<Enumeration Name=\"PixelFormat\"", "<IntReg Name=\"PixelFormatRegister\"",
-         "AcquisitionLocked", "AcquisitionLockOffset");
+         "AcquisitionLocked");
   }
   if (options.sequencer) {
     replaceOnce(&description, "<pFeature>DeviceControl</pFeature>",
