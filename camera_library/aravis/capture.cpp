@@ -99,15 +99,18 @@ int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &lock) {
   if (has("TLParamsLocked")) setInt("TLParamsLocked", 1);
   acquiring_ = true;
   ErrorSlot startError;
-  arv_camera_start_acquisition(camera_, startError.out());
-  if (!startError) return VEXO_SUCCESS;
+  const bool startable = writable("AcquisitionStart");
+  if (startable) arv_camera_start_acquisition(camera_, startError.out());
+  if (startable && !startError) return VEXO_SUCCESS;
   // A start the camera refused leaves nothing running: a later start
   // starts again from the beginning.
-  const std::string reason = "AcquisitionStart: " + startError.message();
+  const std::string reason =
+      startable ? "AcquisitionStart: " + startError.message() : takeFailureReason();
+  const int32_t result = startable ? VEXO_IO_REQUEST_FAILED : writeFailure();
   cameraStopped_ = true;  // nothing to stop on the camera
   stopAcquisition(lock);
   setFailureReason(reason);
-  return VEXO_IO_REQUEST_FAILED;
+  return result;
 }
 
 void Camera::restoreTriggerLine() {

@@ -24,6 +24,7 @@ constexpr uint32_t kHeight = 0x104;
 constexpr uint32_t kGainRaw = 0x110;
 constexpr uint32_t kExposureUs = 0x120;
 constexpr uint32_t kPixelFormat = 0x128;
+constexpr uint32_t kAcquisitionRegister = 0x124;
 constexpr uint32_t kOffsetX = 0x130;
 constexpr uint32_t kOffsetY = 0x134;
 constexpr uint32_t kTriggerSoftware = 0x30c;
@@ -159,6 +160,12 @@ std::string fakeDescription(const GvFake::Options &options) {
   lock(&description, "<Float Name=\"ExposureTimeAbs\"", "<IntReg Name=\"ExposureTimeAbsRegister\"",
        "ExposureLocked");
   lock(&description, "<Integer Name=\"GainRaw\"", "<IntReg Name=\"GainRawRegister\"", "GainLocked");
+  // AcquisitionStart refused while the start lock is set.
+  insertInto(&description, "<Command Name=\"AcquisitionStart\"",
+             "\n\t\t<pIsLocked>AcquisitionStartLockRegister</pIsLocked>");
+  replaceOnce(&description,
+              "<pValue>AcquisitionCommandRegister</pValue>\n\t\t<CommandValue>1</CommandValue>",
+              "<pValue>AcquisitionStartRegister</pValue>\n\t\t<CommandValue>1</CommandValue>");
   if (options.lockFormatWhileAcquiring) {
     lock(&description, "<Integer Name=\"Width\"", "<IntReg Name=\"WidthRegister\"",
          "AcquisitionLocked");
@@ -266,6 +273,7 @@ void GvFake::harness() {
     guard(kTriggerSourceRegister, kFormatLockOffset);
     guard(kTriggerActivationRegister, kFormatLockOffset);
   }
+  guard(kAcquisitionRegister, kFormatLockOffset);
   guard(kExposureRegister, kFormatLockOffset);
   guard(kGainRegister, kFormatLockOffset);
   if (options_.lockFormatWhileAcquiring)

@@ -79,6 +79,8 @@ class GvFake {
   static constexpr uint32_t kExposureAutoRegister = 0x8700;
   static constexpr uint32_t kBalanceWhiteAutoRegister = 0x8704;
   static constexpr uint32_t kSequencerModeRegister = 0x8000;
+  // 1: the camera refuses AcquisitionStart.
+  static constexpr uint32_t kAcquisitionStartLockRegister = 0x8720;
   static constexpr uint32_t kSequencerConfigurationRegister = 0x8004;
   // The exposure and gain the automatic features settle on.
   static constexpr uint32_t kAutoExposureUs = 33333;

@@ -177,6 +177,24 @@ TEST_F(FirstContact, AoiMovesWhileLiveWriteOnlyTheOffsets) {
   ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
 }
 
+// A start the camera refuses leaves the library not acquiring: once the
+// camera can start, a start really starts it.
+TEST_F(FirstContact, StartTheCameraRefusedLeavesNothingRunning) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  VexoAoiRect rect{0, 0, 64, 32};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
+  buildRing(camera, 4, 8);
+  fake().setRegister(GvFake::kAcquisitionStartLockRegister, 1);
+  EXPECT_NE(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  EXPECT_EQ(cl_start_live(camera, VEXO_GET_CURRENT), 0);
+  fake().setRegister(GvFake::kAcquisitionStartLockRegister, 0);
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  VexoImageInfo info{};
+  EXPECT_EQ(takeOne(camera, kPatienceMs, &info), VEXO_SUCCESS);
+  ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
+}
+
 // A camera offering RGB8 and Bayer sends Bayer (a third of the bytes) and
 // the library demosaics, unless the user asks for the camera's RGB.
 TEST_F(FirstContact, ColourTravelsAsBayerUnlessTheUserAsksForRgb) {
