@@ -145,14 +145,8 @@ void Camera::release() {
 }
 
 void Camera::reconnect(ArvCamera *camera) {
+  release();  // whatever is left of the old connection
   std::unique_lock<std::mutex> lock(mutex_);
-  stopAcquisition(lock);
-  live_ = false;
-  pendingCaptures_ = 0;
-  if (device_) g_signal_handlers_disconnect_by_data(device_, this);
-  if (chunkParser_) g_object_unref(chunkParser_);
-  chunkParser_ = nullptr;
-  if (camera_) g_object_unref(camera_);
   camera_ = camera;
   device_ = arv_camera_get_device(camera);
   sequencerRunning_ = configurationMode_ = false;
