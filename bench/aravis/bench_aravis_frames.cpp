@@ -3,10 +3,11 @@
 //
 // A frame that arrives in the memory's own layout costs nothing: the camera
 // writes into the caller's memory. Every other frame is converted once by
-// the backend (Aravis converts no pixels). For 1280x1024 and 2048x2048 this
-// prints nanoseconds per frame and MB/s for memcpy of the delivered frame
-// and for the conversion, and their ratio (goal: at most 2, Bayer
-// demosaicing included). Runs a few seconds; no arguments.
+// the backend (Aravis converts no pixels). For 1280x1024, 2048x2048 and
+// 5472x3648 (20 MP) this prints nanoseconds per frame and MB/s for memcpy
+// of the delivered frame and for the conversion, and their ratio, each row
+// and the worst with its goal (at most 1.5, Bayer demosaicing included) and
+// "met" or "not met". Runs several seconds; no arguments.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -58,9 +59,13 @@ int main() {
       {"1280x1024 Mono8 -> mode 6 (Y8), copied", 1280, 1024, kMono8, VEXO_CM_MONO8, 8},
       {"2048x2048 BayerRG8 -> mode 129 (RGB24)", 2048, 2048, kBayerRG8, VEXO_CM_RGB8_PACKED, 24},
       {"2048x2048 BayerGB8 -> mode 1 (BGR24)", 2048, 2048, kBayerGB8, VEXO_CM_BGR8_PACKED, 24},
+      {"5472x3648 BayerRG8 -> mode 1 (BGR24)", 5472, 3648, kBayerRG8, VEXO_CM_BGR8_PACKED, 24},
+      {"5472x3648 BayerRG8 -> mode 0 (RGB32)", 5472, 3648, kBayerRG8, VEXO_CM_RGBA8_PACKED, 32},
+      {"5472x3648 RGB8 -> mode 1 (BGR24)", 5472, 3648, kRgb8, VEXO_CM_BGR8_PACKED, 24},
   };
-  std::printf("%-42s %12s %10s %12s %10s %7s\n", "frame", "memcpy ns", "MB/s", "backend ns", "MB/s",
-              "ratio");
+  constexpr double kGoal = 1.5;
+  std::printf("%-42s %12s %10s %12s %10s %7s %6s %s\n", "frame", "memcpy ns", "MB/s", "backend ns",
+              "MB/s", "ratio", "goal", "");
   double worst = 0;
   for (const Case &c : cases) {
     const size_t srcBytes = static_cast<size_t>(c.width) * c.height * formatBytesPerPixel(c.format);
@@ -79,12 +84,14 @@ int main() {
         15, 10);
     const double ratio = convertNs / copyNs;
     worst = std::max(worst, ratio);
-    std::printf("%-42s %12.0f %10.0f %12.0f %10.0f %7.2f\n", c.label, copyNs,
-                dstBytes / copyNs * 1e3, convertNs, dstBytes / convertNs * 1e3, ratio);
+    std::printf("%-42s %12.0f %10.0f %12.0f %10.0f %7.2f %6s %s\n", c.label, copyNs,
+                dstBytes / copyNs * 1e3, convertNs, dstBytes / convertNs * 1e3, ratio, "<=1.5",
+                ratio <= kGoal ? "met" : "not met");
   }
   std::printf(
       "frames in the memory's own layout (Y8 from Mono8, raw Bayer, RGB24 from RGB8, "
       "rows unpadded): written by the camera, no backend copy\n");
-  std::printf("worst ratio %.2f (goal: at most 2)\n", worst);
+  std::printf("worst ratio %.2f (goal: at most %.1f): %s\n", worst, kGoal,
+              worst <= kGoal ? "met" : "not met");
   return 0;
 }

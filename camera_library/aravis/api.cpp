@@ -22,11 +22,18 @@ int32_t value(int32_t v) {
   return v;
 }
 
+// Runs f on an open camera. A removed camera answers
+// VEXO_CAMERA_NOT_PRESENT until it is back, except to the calls a program
+// needs to wind down or to hear of the return (windDown).
 template <typename F>
-int32_t withCamera(VEXO_HCAM handle, F f) {
+int32_t withCamera(VEXO_HCAM handle, F f, bool windDown = false) {
   std::shared_ptr<Camera> camera = Registry::instance().camera(handle);
   if (!camera) return VEXO_INVALID_HANDLE;
   std::unique_lock<std::mutex> lock(camera->mutex());
+  if (camera->lost() && !windDown) {
+    setFailureReason("camera " + camera->entry().serial + " is not present");
+    return VEXO_CAMERA_NOT_PRESENT;
+  }
   return f(*camera, lock);
 }
 
@@ -57,11 +64,14 @@ int32_t withSinks(VEXO_HCAM handle, int32_t which, F f) {
     std::lock_guard<std::mutex> guard(sinks.mutex);
     return f(sinks);
   }
-  return withCamera(handle, [&](Camera &c, std::unique_lock<std::mutex> &) {
-    if (!cameraEvent(which)) return static_cast<int32_t>(VEXO_INVALID_PARAMETER);
-    std::lock_guard<std::mutex> guard(c.events().mutex);
-    return f(c.events());
-  });
+  return withCamera(
+      handle,
+      [&](Camera &c, std::unique_lock<std::mutex> &) {
+        if (!cameraEvent(which)) return static_cast<int32_t>(VEXO_INVALID_PARAMETER);
+        std::lock_guard<std::mutex> guard(c.events().mutex);
+        return f(c.events());
+      },
+      true);
 }
 
 }  // namespace
@@ -166,7 +176,8 @@ int32_t cl_set_image_mem(VEXO_HCAM camera, char *memory, int32_t id) {
 }
 
 int32_t cl_free_image_mem(VEXO_HCAM camera, char *memory, int32_t id) {
-  return withCamera(camera, [&](Camera &c, auto &lock) { return c.freeMemory(lock, memory, id); });
+  return withCamera(
+      camera, [&](Camera &c, auto &lock) { return c.freeMemory(lock, memory, id); }, true);
 }
 
 int32_t cl_inquire_image_mem(VEXO_HCAM camera, char *memory, int32_t id, int32_t *width,
@@ -382,18 +393,21 @@ int32_t cl_disable_event(VEXO_HCAM camera, int32_t which) {
 }
 
 int32_t cl_enable_message(VEXO_HCAM camera, int32_t which, VexoWindow *window) {
-  const int32_t r = withCamera(camera, [&](Camera &c, auto &) -> int32_t {
-    if (which != VEXO_MESSAGE_FRAME && which != VEXO_MESSAGE_TRANSFER_FAILED &&
-        which != VEXO_MESSAGE_DEVICE_RECONNECTED && which != VEXO_MESSAGE_DEVICE_REMOVED)
-      return VEXO_INVALID_PARAMETER;
-    if (window && !window->post) return VEXO_NULL_POINTER;
-    std::lock_guard<std::mutex> guard(c.events().mutex);
-    if (window)
-      c.events().windows[which] = window;
-    else
-      c.events().windows.erase(which);
-    return VEXO_SUCCESS;
-  });
+  const int32_t r = withCamera(
+      camera,
+      [&](Camera &c, auto &) -> int32_t {
+        if (which != VEXO_MESSAGE_FRAME && which != VEXO_MESSAGE_TRANSFER_FAILED &&
+            which != VEXO_MESSAGE_DEVICE_RECONNECTED && which != VEXO_MESSAGE_DEVICE_REMOVED)
+          return VEXO_INVALID_PARAMETER;
+        if (window && !window->post) return VEXO_NULL_POINTER;
+        std::lock_guard<std::mutex> guard(c.events().mutex);
+        if (window)
+          c.events().windows[which] = window;
+        else
+          c.events().windows.erase(which);
+        return VEXO_SUCCESS;
+      },
+      true);
   if (r == VEXO_SUCCESS && window) Registry::instance().ensureWatcher();
   return r;
 }
@@ -416,11 +430,17 @@ inline VEXO_HCAM cameraOf() {
 template <typename Call>
 int32_t invoke(const char *name, VEXO_HCAM camera, Call call) {
   t_valueResult = false;
+  takeFailureReason();
   const int32_t result = call();
   const bool isValue = t_valueResult;
   t_valueResult = false;
-  if (result != VEXO_SUCCESS && !isValue && Registry::instance().errorReport(camera))
-    std::fprintf(stderr, "vexo_api: %s(%d) = %d\n", name, camera, result);
+  const std::string reason = takeFailureReason();
+  if (result != VEXO_SUCCESS && !isValue && Registry::instance().errorReport(camera)) {
+    if (reason.empty())
+      std::fprintf(stderr, "vexo_api: %s(%d) = %d\n", name, camera, result);
+    else
+      std::fprintf(stderr, "vexo_api: %s(%d) = %d: %s\n", name, camera, result, reason.c_str());
+  }
   return result;
 }
 

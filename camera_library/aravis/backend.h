@@ -61,11 +61,19 @@ struct SequenceValues {
   int32_t flash[3] = {0, 0, 0};  // mode, duration, delay
 };
 
+// One path of a set: where the sequence goes next, and on what.
+struct SequencePath {
+  int32_t nextSet = 0;
+  int32_t triggerSource = VEXO_SEQ_TRIGGER_SOURCE_OFF;
+};
+
+// Paths a set may have (SequencerPathSelector); cameras offer one or two.
+constexpr int kMaxSequencePaths = 8;
+
 struct SequenceSet {
   bool stored = false;
   SequenceValues values;
-  int32_t nextSet = 0;
-  int32_t triggerSource = 0;
+  SequencePath paths[kMaxSequencePaths];
 };
 
 struct Sequence {
@@ -159,6 +167,9 @@ class Camera {
   bool errorReport() const { return errorReport_; }
   void setErrorReport(bool on) { errorReport_ = on; }
   bool lost() const { return lost_.load(); }
+  // Releases the device of a lost camera, so that the camera's control
+  // channel is free for the reconnection (takes the mutex).
+  void release();
   // Called from any thread when the device went away (takes the mutex).
   void markLost();
   // Takes a new connection to the same device after a loss (takes the
@@ -185,6 +196,18 @@ class Camera {
   bool setBool(const char *feature, bool value);
   bool getBool(const char *feature, bool *value);
   bool execute(const char *feature);
+  // Executes a command and waits until the camera has carried it out
+  // (GenICam's IsDone: the command's register reads back 0); a register
+  // that cannot be read counts as done.
+  bool executeAndWait(const char *feature);
+  // False when the camera would refuse a write to the feature now (locked,
+  // or read-only); the reason is set.
+  bool writable(const char *feature);
+  // The result for a write that failed: VEXO_INVALID_MODE when the feature
+  // was locked or read-only, otherwise VEXO_IO_REQUEST_FAILED.
+  int32_t writeFailure() const {
+    return lastWriteLocked_ ? VEXO_INVALID_MODE : VEXO_IO_REQUEST_FAILED;
+  }
 
   // The values the current settings give, for the sequencer and the images.
   SequenceValues currentValues();
@@ -196,6 +219,16 @@ class Camera {
   };
 
   void initialize();
+  // The plain state the library works from, and leaves the camera in:
+  // sequencer, configuration and chunk modes off, automatic exposure, gain
+  // and white balance off.
+  void resetToPlainState();
+  // The input line of the hardware trigger modes: VEXO_ARAVIS_TRIGGER_LINE
+  // when the camera offers it, else Line0 or the first LineN it offers.
+  std::string discoverTriggerLine();
+  // Sets the trigger in the order cameras accept: TriggerMode Off,
+  // TriggerSelector, TriggerSource, TriggerActivation, TriggerMode On.
+  bool writeTrigger(const char *source, const char *activation, bool on);
 
   // Colour handling
   uint32_t pixelFormatFor(int32_t mode);
@@ -215,6 +248,8 @@ class Camera {
   bool hasTarget() const;
   bool allLocked() const;
   int32_t readSequencerSet(ArvBuffer *buffer);
+  // Reports the stream's statistics when it lost frames (error report).
+  void reportStreamLosses(ArvStream *stream);
   // Puts TriggerSource back to Line0 after a forced trigger.
   void restoreTriggerLine();
   // Restarts a camera that stopped sending after a single capture.
@@ -234,6 +269,11 @@ class Camera {
   // Sequencer helpers (sequencer.cpp)
   int32_t sequencerModeOff();
   int32_t configurationMode(bool on);
+  int32_t pathCount();
+  // Writes the library's copy of a set's paths into the camera's current
+  // state, which SequencerSetSave then stores with the set.
+  bool writePaths(int32_t set);
+  int32_t saveSet(int32_t set);
   const char *featureName(uint64_t feature);
   int32_t saveSequenceFile(const std::string &path);
   int32_t loadSequenceFile(const std::string &path);
@@ -252,6 +292,8 @@ class Camera {
   std::condition_variable delivered_;
   std::atomic<bool> lost_{false};
   bool errorReport_ = false;
+  bool lastWriteLocked_ = false;
+  std::string triggerLine_ = "Line0";
   EventSinks events_;
 
   // Memories and queue
@@ -296,6 +338,7 @@ class Camera {
   bool sequencerRunning_ = false;
   bool configurationMode_ = false;
   bool chunkSet_ = false;
+  int32_t expectedSet_ = 0;  // the set of the next frame, without chunk data
   ArvChunkParser *chunkParser_ = nullptr;
 };
 
@@ -340,9 +383,22 @@ class Registry {
   bool watcherStarted_ = false;
   std::mutex watcherMutex_;
   std::condition_variable watcherWake_;
+  std::map<uint32_t, int> missedReplies_;  // watcher thread only
 };
 
 // Reads a UTF-16 path argument (size 0: up to the terminator).
 int32_t pathArgument(const void *data, uint32_t size, std::string *path);
+
+// Why the current operation failed, in words (a feature's name and the
+// camera's or Aravis's message), for the error report. Per thread: the
+// operation that fails is the one that prints it.
+void setFailureReason(const std::string &reason);
+std::string takeFailureReason();
+
+// The local IPv4 address the routing table uses to reach `camera`: Aravis
+// writes it into the camera's stream destination, so it must be the
+// address the camera can send to, never 0.0.0.0. Empty when there is no
+// route. Sends nothing (a connected UDP socket and getsockname).
+std::string localAddressFor(const std::string &camera);
 
 }  // namespace vexo_arv

@@ -2,7 +2,10 @@
 // the interface restriction from VEXO_ARAVIS_INTERFACES, the device list,
 // opening and closing, and the thread that watches for cameras coming and
 // going.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +24,8 @@ namespace {
 constexpr const char *kInterfaceNames[] = {"Fake", "USB3Vision", "GigEVision"};
 // How often the watcher looks at the device list while someone listens.
 constexpr int kWatchPeriodMs = 1000;
+// Looks in a row without a camera before an open camera counts as lost.
+constexpr int kMissedRepliesForLoss = 3;
 // GigE Vision control channel privilege register.
 constexpr guint64 kControlPrivilegeRegister = 0x0A00;
 
@@ -30,9 +35,13 @@ std::string lower(std::string text) {
   return text;
 }
 
-// Local address to talk to a camera from: loopback for a loopback camera,
-// otherwise any (the routing table chooses).
+// Local address to talk to a camera from: the one the routing table picks
+// for it (Aravis writes it into the camera's stream destination).
 GInetAddress *interfaceAddressFor(GInetAddress *device) {
+  gchar *text = g_inet_address_to_string(device);
+  const std::string local = localAddressFor(text ? text : "");
+  g_free(text);
+  if (!local.empty()) return g_inet_address_new_from_string(local.c_str());
   if (g_inet_address_get_is_loopback(device))
     return g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   return g_inet_address_new_any(G_SOCKET_FAMILY_IPV4);
@@ -68,6 +77,40 @@ void controlLost(ArvDevice *, gpointer data) {
 }
 
 }  // namespace
+
+namespace {
+thread_local std::string t_failureReason;
+}  // namespace
+
+void setFailureReason(const std::string &reason) {
+  t_failureReason = reason;
+}
+
+std::string takeFailureReason() {
+  std::string reason;
+  reason.swap(t_failureReason);
+  return reason;
+}
+
+std::string localAddressFor(const std::string &camera) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(3956);  // GigE Vision control port; connect() sends nothing
+  if (inet_pton(AF_INET, camera.c_str(), &to.sin_addr) != 1) return std::string();
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::string();
+  std::string result;
+  sockaddr_in local{};
+  socklen_t length = sizeof(local);
+  char text[INET_ADDRSTRLEN] = {};
+  if (connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof(to)) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length) == 0 &&
+      local.sin_addr.s_addr != htonl(INADDR_ANY) &&
+      inet_ntop(AF_INET, &local.sin_addr, text, sizeof(text)))
+    result = text;
+  close(fd);
+  return result;
+}
 
 Reach reachFromEnvironment() {
   Reach reach;
@@ -282,6 +325,7 @@ ArvCamera *Registry::connect(const DeviceEntry &entry, int32_t *result) {
   if (!entry.address.empty()) {
     ArvDevice *device = gvDeviceAt(entry.address);
     if (!device) {
+      setFailureReason("opening " + entry.address + ": no GigE Vision answer");
       *result = VEXO_CANT_OPEN_DEVICE;
       return nullptr;
     }
@@ -296,8 +340,14 @@ ArvCamera *Registry::connect(const DeviceEntry &entry, int32_t *result) {
     camera = arv_camera_new(entry.arvId.c_str(), &error);
   }
   if (!camera) {
-    // The device is listed but refuses us: another process holds it.
-    *result = entry.present ? VEXO_ALL_DEVICES_BUSY : VEXO_CANT_OPEN_DEVICE;
+    // 120 only when another controller holds the camera; any other failure
+    // keeps Aravis's reason for the error report.
+    const bool held = error && error->domain == ARV_DEVICE_ERROR &&
+                      error->code == ARV_DEVICE_ERROR_NOT_CONTROLLER;
+    *result = held ? VEXO_ALL_DEVICES_BUSY : VEXO_CANT_OPEN_DEVICE;
+    setFailureReason(std::string("opening ") +
+                     (entry.address.empty() ? entry.arvId : entry.address) + ": " +
+                     (error && error->message ? error->message : "no answer"));
     if (error) g_error_free(error);
     return nullptr;
   }
@@ -428,10 +478,16 @@ void Registry::watch() {
     std::set<uint32_t> now;
     for (const DeviceEntry &e : devices()) now.insert(e.deviceId);
     for (auto &camera : openCameras()) {
-      const bool present = now.count(camera->entry().deviceId) > 0;
+      const uint32_t id = camera->entry().deviceId;
+      const bool present = now.count(id) > 0;
+      // Discovery replies travel as UDP: one missing reply is no loss.
+      missedReplies_[id] = present ? 0 : missedReplies_[id] + 1;
       if (!present) {
-        camera->markLost();
+        if (missedReplies_[id] >= kMissedRepliesForLoss) camera->markLost();
       } else if (camera->lost()) {
+        // The old connection lets go of the control channel first, or the
+        // camera would refuse the new one as a second controller.
+        camera->release();
         int32_t result = 0;
         ArvCamera *fresh = nullptr;
         {

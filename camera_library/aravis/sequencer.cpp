@@ -8,6 +8,7 @@
 // goes on, configuration mode off before sequencer mode goes on.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -79,6 +80,34 @@ int32_t Camera::configurationMode(bool on) {
   return VEXO_SUCCESS;
 }
 
+int32_t Camera::pathCount() {
+  int64_t lo = 0, hi = 0;
+  if (!intBounds("SequencerPathSelector", &lo, &hi)) return 1;
+  return static_cast<int32_t>(std::clamp<int64_t>(hi + 1, 1, kMaxSequencePaths));
+}
+
+bool Camera::writePaths(int32_t set) {
+  const SequenceSet &stored = sequence_.sets[static_cast<size_t>(set)];
+  for (int32_t p = 0; p < pathCount(); ++p) {
+    const SequencePath &path = stored.paths[p];
+    if (has("SequencerPathSelector") && !setInt("SequencerPathSelector", p)) return false;
+    if (!setInt("SequencerSetNext", path.nextSet)) return false;
+    if (has("SequencerTriggerSource") &&
+        !setString("SequencerTriggerSource", kTriggerSources[path.triggerSource]))
+      return false;
+  }
+  return true;
+}
+
+// Stores the camera's current values with the library's copy of the set's
+// paths: the camera keeps one current path, which SequencerSetSave stores
+// with whatever set is selected, so it is written before every save.
+int32_t Camera::saveSet(int32_t set) {
+  if (!setInt("SequencerSetSelector", set)) return writeFailure();
+  if (!writePaths(set)) return writeFailure();
+  return executeAndWait("SequencerSetSave") ? VEXO_SUCCESS : writeFailure();
+}
+
 int32_t Camera::applyValues(const SequenceValues &values, uint32_t features) {
   if (features & VEXO_SEQ_FEATURE_EXPOSURE)
     if (const char *f = exposureFeature(); f && !setFloat(f, values.exposureMs * 1000.0))
@@ -148,8 +177,9 @@ int32_t Camera::sequencer(std::unique_lock<std::mutex> &lock, uint32_t command, 
                       setBool("ChunkEnable", true);
           if (chunkSet_ && !chunkParser_) chunkParser_ = arv_camera_create_chunk_parser(camera_);
         }
-        if (!setString("SequencerMode", "On")) return VEXO_IO_REQUEST_FAILED;
+        if (!setString("SequencerMode", "On")) return writeFailure();
         sequencerRunning_ = true;
+        expectedSet_ = sequence_.startSet;
         return VEXO_SUCCESS;
       });
     }
@@ -191,8 +221,7 @@ int32_t Camera::sequencer(std::unique_lock<std::mutex> &lock, uint32_t command, 
     case VEXO_SEQ_STORE_SET: {
       if (sequencerRunning_) return VEXO_INVALID_MODE;
       if (int32_t r = configurationMode(true)) return r;
-      setInt("SequencerSetSelector", selectedSet_);
-      if (!execute("SequencerSetSave")) return VEXO_IO_REQUEST_FAILED;
+      if (int32_t r = saveSet(selectedSet_)) return r;
       SequenceSet &set = sequence_.sets[static_cast<size_t>(selectedSet_)];
       set.values = currentValues();
       set.stored = true;
@@ -225,31 +254,45 @@ int32_t Camera::sequencer(std::unique_lock<std::mutex> &lock, uint32_t command, 
       if (size != sizeof(VexoSequencerPath)) return VEXO_WRONG_STRUCT_SIZE;
       VexoSequencerPath record;
       std::memcpy(&record, data, sizeof(record));
-      int64_t lo = 0, paths = 0;
-      if (!intBounds("SequencerPathSelector", &lo, &paths)) paths = 0;
-      if (record.path_index < 0 || record.path_index > paths) return VEXO_INVALID_PARAMETER;
+      if (record.path_index < 0 || record.path_index >= pathCount()) return VEXO_INVALID_PARAMETER;
       SequenceSet &set = sequence_.sets[static_cast<size_t>(selectedSet_)];
+      SequencePath &path = set.paths[record.path_index];
       if (command == VEXO_SEQ_GET_PATH) {
-        record.next_set = set.nextSet;
-        record.trigger_source = set.triggerSource;
+        record.next_set = path.nextSet;
+        record.trigger_source = path.triggerSource;
         record.reserved = 0;
         std::memcpy(data, &record, sizeof(record));
         return VEXO_SUCCESS;
       }
       if (record.next_set < 0 || record.next_set >= setCount) return VEXO_INVALID_PARAMETER;
-      if (record.trigger_source < 0 || record.trigger_source > 3) return VEXO_INVALID_PARAMETER;
+      // A source is one of VEXO_SEQ_TRIGGER_SOURCE_*, and one this camera
+      // offers; Off always is.
+      int32_t offered = 0;
+      sequencer(lock, VEXO_SEQ_GET_TRIGGER_SOURCES, &offered, sizeof(offered));
+      if (record.trigger_source != VEXO_SEQ_TRIGGER_SOURCE_OFF &&
+          (offered & vexo_seq_trigger_source_mask(record.trigger_source)) == 0)
+        return VEXO_INVALID_PARAMETER;
       if (sequencerRunning_) return VEXO_INVALID_MODE;
-      const char *source = kTriggerSources[record.trigger_source];
-      if (record.trigger_source != 0 && !hasEnumEntry("SequencerTriggerSource", source))
-        return VEXO_NOT_SUPPORTED_BY_MODEL;
-      if (int32_t r = configurationMode(true)) return r;
-      setInt("SequencerSetSelector", selectedSet_);
-      if (has("SequencerPathSelector")) setInt("SequencerPathSelector", record.path_index);
-      if (!setInt("SequencerSetNext", record.next_set)) return VEXO_IO_REQUEST_FAILED;
-      if (has("SequencerTriggerSource")) setString("SequencerTriggerSource", source);
-      set.nextSet = record.next_set;
-      set.triggerSource = record.trigger_source;
-      return VEXO_SUCCESS;
+      const SequencePath before = path;
+      path.nextSet = record.next_set;
+      path.triggerSource = record.trigger_source;
+      if (!set.stored) return VEXO_SUCCESS;  // written with the set when it is stored
+      // A stored set changes in the camera: load it, write, save, and give
+      // the camera its current values back.
+      const SequenceValues current = currentValues();
+      int32_t r = configurationMode(true);
+      if (r == VEXO_SUCCESS && has("SequencerSetLoad")) {
+        if (!setInt("SequencerSetSelector", selectedSet_) || !executeAndWait("SequencerSetLoad"))
+          r = writeFailure();
+      }
+      if (r == VEXO_SUCCESS) r = saveSet(selectedSet_);
+      if (r != VEXO_SUCCESS) {
+        path = before;
+        return r;
+      }
+      return applyValues(current, VEXO_SEQ_FEATURE_EXPOSURE | VEXO_SEQ_FEATURE_GAIN |
+                                      VEXO_SEQ_FEATURE_AOI_OFFSET_X |
+                                      VEXO_SEQ_FEATURE_AOI_OFFSET_Y);
     }
     case VEXO_SEQ_GET_SET_COUNT:
       return writeInt(data, size, setCount);
@@ -314,12 +357,8 @@ int32_t Camera::sequencer(std::unique_lock<std::mutex> &lock, uint32_t command, 
       }
       return VEXO_SUCCESS;
     }
-    case VEXO_SEQ_GET_PATH_COUNT: {
-      int64_t lo = 0, hi = 0;
-      return writeInt(
-          data, size,
-          intBounds("SequencerPathSelector", &lo, &hi) ? static_cast<int32_t>(hi + 1) : 1);
-    }
+    case VEXO_SEQ_GET_PATH_COUNT:
+      return writeInt(data, size, pathCount());
     case VEXO_SEQ_GET_TRIGGER_SOURCES: {
       int32_t mask = 0;
       if (hasEnumEntry("SequencerTriggerSource", "FrameEnd"))
@@ -370,8 +409,8 @@ int32_t Camera::saveSequenceFile(const std::string &path) {
     flash.append_attribute("duration") = set.values.flash[1];
     flash.append_attribute("delay") = set.values.flash[2];
     pugi::xml_node pathNode = node.append_child("path");
-    pathNode.append_attribute("next") = set.nextSet;
-    pathNode.append_attribute("trigger_source") = set.triggerSource;
+    pathNode.append_attribute("next") = set.paths[0].nextSet;
+    pathNode.append_attribute("trigger_source") = set.paths[0].triggerSource;
   }
   const std::string temporary = path + ".part";
   if (!doc.save_file(temporary.c_str(), "  ")) return VEXO_FILE_WRITE_OPEN_ERROR;
@@ -455,8 +494,8 @@ int32_t Camera::loadSequenceFile(const std::string &path) {
         !intAttribute(flash, "mode", 0, 4, &set.values.flash[0]) ||
         !intAttribute(flash, "duration", 0, 1000000, &set.values.flash[1]) ||
         !intAttribute(flash, "delay", 0, 1000000, &set.values.flash[2]) ||
-        !intAttribute(pathNode, "next", 0, setCount - 1, &set.nextSet) ||
-        !intAttribute(pathNode, "trigger_source", 0, 3, &set.triggerSource))
+        !intAttribute(pathNode, "next", 0, setCount - 1, &set.paths[0].nextSet) ||
+        !intAttribute(pathNode, "trigger_source", 0, 3, &set.paths[0].triggerSource))
       return VEXO_INVALID_PARAMETER;
     set.stored = true;
   }
@@ -469,19 +508,19 @@ int32_t Camera::loadSequenceFile(const std::string &path) {
       setString("SequencerFeatureSelector", name);
       setBool("SequencerFeatureEnable", (loaded.enabledFeatures & feature) != 0);
     }
-  for (size_t i = 0; i < loaded.sets.size(); ++i) {
-    const SequenceSet &set = loaded.sets[i];
-    if (!set.stored) continue;
-    setInt("SequencerSetSelector", static_cast<int64_t>(i));
-    if (int32_t r = applyValues(set.values, loaded.enabledFeatures)) return r;
-    if (has("SequencerPathSelector")) setInt("SequencerPathSelector", 0);
-    setInt("SequencerSetNext", set.nextSet);
-    if (has("SequencerTriggerSource"))
-      setString("SequencerTriggerSource", kTriggerSources[set.triggerSource]);
-    if (!execute("SequencerSetSave")) return VEXO_IO_REQUEST_FAILED;
-  }
-  setInt("SequencerSetStart", loaded.startSet);
+  const Sequence previous = sequence_;
   sequence_ = std::move(loaded);
+  for (size_t i = 0; i < sequence_.sets.size(); ++i) {
+    const SequenceSet &set = sequence_.sets[i];
+    if (!set.stored) continue;
+    int32_t r = applyValues(set.values, sequence_.enabledFeatures);
+    if (r == VEXO_SUCCESS) r = saveSet(static_cast<int32_t>(i));
+    if (r != VEXO_SUCCESS) {
+      sequence_ = previous;
+      return r;
+    }
+  }
+  setInt("SequencerSetStart", sequence_.startSet);
   if (int32_t r = configurationMode(false)) return r;
   // Out of configuration mode the camera's own values come back.
   return applyValues(before, VEXO_SEQ_FEATURE_EXPOSURE | VEXO_SEQ_FEATURE_GAIN |

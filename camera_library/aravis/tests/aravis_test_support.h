@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../tests/camera_test_support.h"
 #include "gv_fake.h"
 #include "vexo_api.h"
 #include "vexo_api_loader.h"
@@ -27,33 +28,15 @@ namespace vexo_arv_test {
 constexpr int kPatienceMs = 20000;
 constexpr uint32_t kFakeDevice = 1001;  // the first (only) address
 
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = kPatienceMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-inline bool waitSignalled(int fd, int timeoutMs = kPatienceMs) {
-  struct pollfd p = {fd, POLLIN, 0};
-  if (poll(&p, 1, timeoutMs) != 1) return false;
-  uint64_t count = 0;
-  return read(fd, &count, sizeof(count)) == sizeof(count) && count > 0;
-}
-
-class EventObject {
- public:
-  EventObject() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-  ~EventObject() { close(fd_); }
-  EventObject(const EventObject &) = delete;
-  EventObject &operator=(const EventObject &) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
+using vexo_test::allocate;
+using vexo_test::buildRing;
+using vexo_test::EventObject;
+using vexo_test::Memory;
+using vexo_test::setAoi;
+using vexo_test::takeOne;
+using vexo_test::utf16;
+using vexo_test::waitSignalled;
+using vexo_test::waitUntil;
 
 // A window that records the messages posted to it, from any thread.
 class RecordingWindow {
@@ -78,11 +61,6 @@ class RecordingWindow {
   VexoWindow window_{};
   std::mutex mutex_;
   std::vector<int32_t> events_;
-};
-
-struct Memory {
-  char *address = nullptr;
-  int32_t id = 0;
 };
 
 // Loads the library once with only the loopback address reachable, and
@@ -122,45 +100,8 @@ class AravisTest : public ::testing::Test {
     return camera;
   }
 
-  Memory allocate(VEXO_HCAM camera, int32_t width, int32_t height, int32_t bits) {
-    Memory m;
-    EXPECT_EQ(cl_alloc_image_mem(camera, width, height, bits, &m.address, &m.id), VEXO_SUCCESS);
-    return m;
-  }
-
-  // A ring of memories of the current AOI in queue mode.
-  std::vector<Memory> buildRing(VEXO_HCAM camera, int count, int32_t bits) {
-    VexoAoiRect aoi{};
-    EXPECT_EQ(cl_aoi(camera, VEXO_AOI_GET_RECT, &aoi, sizeof(aoi)), VEXO_SUCCESS);
-    std::vector<Memory> ring;
-    for (int i = 0; i < count; ++i) {
-      Memory m = allocate(camera, aoi.width, aoi.height, bits);
-      EXPECT_EQ(cl_add_buffer(camera, m.address, m.id), VEXO_SUCCESS);
-      ring.push_back(m);
-    }
-    EXPECT_EQ(cl_init_image_queue(camera, 0), VEXO_SUCCESS);
-    return ring;
-  }
-
-  // Waits for the next image, reads its information and hands it back.
-  int32_t takeOne(VEXO_HCAM camera, uint32_t timeoutMs, VexoImageInfo *info,
-                  std::vector<uint8_t> *pixels = nullptr, size_t bytes = 0) {
-    char *address = nullptr;
-    int32_t id = 0;
-    const int32_t r = cl_wait_for_next_image(camera, timeoutMs, &address, &id);
-    if (r != VEXO_SUCCESS) return r;
-    EXPECT_EQ(cl_get_image_info(camera, id, info, sizeof(*info)), VEXO_SUCCESS);
-    if (pixels) pixels->assign(address, address + bytes);
-    EXPECT_EQ(cl_unlock_buffer(camera, id, address), VEXO_SUCCESS);
-    return r;
-  }
-
  private:
   std::unique_ptr<vexo_arv_fake::GvFake> fake_;
 };
-
-inline std::u16string utf16(const std::string &text) {
-  return std::u16string(text.begin(), text.end());
-}
 
 }  // namespace vexo_arv_test

@@ -48,7 +48,7 @@ TEST_F(Cameras, ListsTheCameraAtTheAddressAndDescribesIt) {
   EXPECT_EQ(sensor.max_height, 2048u);
   EXPECT_EQ(sensor.color_mode, VEXO_SENSOR_COLOR_BAYER);  // it offers Bayer formats
   EXPECT_EQ(sensor.master_gain, 1);
-  EXPECT_EQ(sensor.red_gain, 0);  // no GainSelector
+  EXPECT_EQ(sensor.red_gain, 1);  // through BalanceRatioSelector
   // A fresh camera reads out the whole sensor.
   VexoPoint size{};
   ASSERT_EQ(cl_aoi(camera, VEXO_AOI_GET_SIZE, &size, sizeof(size)), VEXO_SUCCESS);
@@ -117,9 +117,7 @@ TEST_F(Cameras, RemovalAndArrivalRaiseEventsAndMessages) {
   EXPECT_TRUE(waitSignalled(removed.fd()));
   EXPECT_TRUE(waitSignalled(anyRemoved.fd()));
   EXPECT_TRUE(waitUntil([&] { return window.received(VEXO_MESSAGE_DEVICE_REMOVED); }));
-  Memory m = allocate(camera, 64, 64, 8);
-  ASSERT_EQ(cl_set_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
-  EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_IO_REQUEST_FAILED);
+  EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_CAMERA_NOT_PRESENT);
   EXPECT_TRUE(waitUntil([] {
     int32_t count = -1;
     return cl_get_number_of_cameras(&count) == VEXO_SUCCESS && count == 0;
@@ -135,6 +133,8 @@ TEST_F(Cameras, RemovalAndArrivalRaiseEventsAndMessages) {
   VexoAoiRect rect{0, 0, 64, 64};
   ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
   ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  Memory m = allocate(camera, 64, 64, 8);
+  ASSERT_EQ(cl_set_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
   EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
   ASSERT_EQ(cl_exit_event(0, VEXO_EVENT_REMOVAL), VEXO_SUCCESS);
   ASSERT_EQ(cl_exit_event(0, VEXO_EVENT_NEW_DEVICE), VEXO_SUCCESS);

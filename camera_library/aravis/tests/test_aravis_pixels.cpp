@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "backend.h"
 #include "pixel_convert.h"
 #include "vexo_api.h"
 
@@ -200,3 +201,17 @@ TEST(PixelConversion, DrawingConvertsEachModeToBlueGreenRedUnused) {
 
 }  // namespace
 }  // namespace vexo_arv
+
+// The local address Aravis writes into the camera's stream destination.
+TEST(LocalAddress, TheStreamGoesToTheAddressThatRoutesToTheCamera) {
+  // Loopback cameras are reached from a loopback address.
+  const std::string loopback = vexo_arv::localAddressFor("127.0.0.1");
+  EXPECT_EQ(loopback.rfind("127.", 0), 0u) << loopback;
+  // Any camera: never the wildcard (the camera would send its stream to
+  // 0.0.0.0); empty when no route leads there. connect() sends nothing.
+  for (const char *camera : {"192.0.2.10", "10.254.1.2", "127.0.0.7"}) {
+    const std::string local = vexo_arv::localAddressFor(camera);
+    EXPECT_NE(local, "0.0.0.0") << camera;
+  }
+  EXPECT_EQ(vexo_arv::localAddressFor("not an address"), "");
+}

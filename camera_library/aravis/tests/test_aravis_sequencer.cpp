@@ -172,5 +172,96 @@ TEST_F(Sequencer, SequenceFilesRoundTripAndForeignFilesAreRefused) {
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
+// The camera keeps one current path, which SequencerSetSave stores with
+// whatever set is selected: paths given before the sets are stored, and a
+// path changed for a stored set, must still be the ones the camera follows.
+TEST_F(Sequencer, PathsSurviveTheOrderTheyAreWrittenIn) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  VexoAoiRect rect{0, 0, 64, 32};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_RESET, nullptr, 0), VEXO_SUCCESS);
+  enable(camera, VEXO_SEQ_FEATURE_EXPOSURE);
+  // Paths first: 0 -> 2 -> 1 -> 0; then the values of each set.
+  const int32_t next[3] = {2, 0, 1};
+  for (int32_t set = 0; set < 3; ++set) {
+    ASSERT_EQ(command(camera, VEXO_SEQ_SELECT_SET, set), VEXO_SUCCESS);
+    VexoSequencerPath path{0, next[set], VEXO_SEQ_TRIGGER_SOURCE_FRAME_END, 0};
+    ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SET_PATH, &path, sizeof(path)), VEXO_SUCCESS);
+  }
+  for (int32_t set = 0; set < 3; ++set) {
+    ASSERT_EQ(command(camera, VEXO_SEQ_SELECT_SET, set), VEXO_SUCCESS);
+    double ms = 2.0 * (set + 1);
+    ASSERT_EQ(cl_exposure(camera, VEXO_EXPOSURE_SET, &ms, sizeof(ms)), VEXO_SUCCESS);
+    ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_STORE_SET, nullptr, 0), VEXO_SUCCESS);
+  }
+  // A stored set's path changes: set 1 now leads to 2 (0 -> 2 -> 1 -> 2 ...).
+  ASSERT_EQ(command(camera, VEXO_SEQ_SELECT_SET, 1), VEXO_SUCCESS);
+  VexoSequencerPath changed{0, 2, VEXO_SEQ_TRIGGER_SOURCE_FRAME_END, 0};
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SET_PATH, &changed, sizeof(changed)), VEXO_SUCCESS);
+  ASSERT_EQ(command(camera, VEXO_SEQ_SET_START_SET, 0), VEXO_SUCCESS);
+  ASSERT_EQ(cl_set_trigger_mode(camera, VEXO_TRIGGER_SOFTWARE), VEXO_SUCCESS);
+  buildRing(camera, 4, 8);
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  ASSERT_EQ(command(camera, VEXO_SEQ_SET_MODE, 1), VEXO_SUCCESS);
+  const int expected[] = {0, 2, 1, 2, 1};
+  for (int frame = 0; frame < 5; ++frame) {
+    ASSERT_EQ(cl_force_trigger(camera), VEXO_SUCCESS);
+    VexoImageInfo info{};
+    ASSERT_EQ(takeOne(camera, kPatienceMs, &info), VEXO_SUCCESS);
+    EXPECT_EQ(fake().lastSet(), expected[frame]) << "frame " << frame << " (the camera's set)";
+    EXPECT_EQ(info.sequencer_set, expected[frame]) << "frame " << frame << " (the image's set)";
+  }
+  ASSERT_EQ(command(camera, VEXO_SEQ_SET_MODE, 0), VEXO_SUCCESS);
+  ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
+}
+
+// A sequencer that switches sets only at exposure end: SET_PATH refuses the
+// other sources with 125 and leaves the path as it was; Off always goes.
+class ExposureEndSequencer : public Sequencer {
+ protected:
+  vexo_arv_fake::GvFake::Options fakeOptions() const override {
+    vexo_arv_fake::GvFake::Options options = Sequencer::fakeOptions();
+    options.sequencerTriggerSources = VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END;
+    return options;
+  }
+};
+
+TEST_F(ExposureEndSequencer, RefusesTriggerSourcesItDoesNotOffer) {
+  const VEXO_HCAM camera = openFake();
+  EXPECT_EQ(query(camera, VEXO_SEQ_GET_TRIGGER_SOURCES), VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END);
+  ASSERT_EQ(command(camera, VEXO_SEQ_SELECT_SET, 1), VEXO_SUCCESS);
+  VexoSequencerPath path{0, 2, VEXO_SEQ_TRIGGER_SOURCE_EXPOSURE_END, 0};
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SET_PATH, &path, sizeof(path)), VEXO_SUCCESS);
+  for (int32_t source :
+       {VEXO_SEQ_TRIGGER_SOURCE_FRAME_END, VEXO_SEQ_TRIGGER_SOURCE_FRAME_START, 4, -1}) {
+    VexoSequencerPath refused{0, 3, source, 0};
+    EXPECT_EQ(cl_sequencer(camera, VEXO_SEQ_SET_PATH, &refused, sizeof(refused)),
+              VEXO_INVALID_PARAMETER)
+        << "source " << source;
+    VexoSequencerPath now{0, -1, -1, 0};
+    ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_GET_PATH, &now, sizeof(now)), VEXO_SUCCESS);
+    EXPECT_EQ(now.next_set, 2) << "source " << source;
+    EXPECT_EQ(now.trigger_source, VEXO_SEQ_TRIGGER_SOURCE_EXPOSURE_END) << "source " << source;
+  }
+  VexoSequencerPath off{0, 0, VEXO_SEQ_TRIGGER_SOURCE_OFF, 0};
+  EXPECT_EQ(cl_sequencer(camera, VEXO_SEQ_SET_PATH, &off, sizeof(off)), VEXO_SUCCESS);
+}
+
+// The camera boots with its sequencer running; opening leaves it off and
+// configuration mode free, and closing leaves it off.
+TEST_F(Sequencer, OpeningStopsASequencerLeftRunning) {
+  ASSERT_EQ(fake().registerValue(vexo_arv_fake::GvFake::kSequencerModeRegister), 1u);
+  const VEXO_HCAM camera = openFake();
+  EXPECT_EQ(fake().registerValue(vexo_arv_fake::GvFake::kSequencerModeRegister), 0u);
+  EXPECT_EQ(query(camera, VEXO_SEQ_GET_MODE), 0);
+  ASSERT_EQ(command(camera, VEXO_SEQ_SET_CONFIGURATION_MODE, 1), VEXO_SUCCESS);
+  EXPECT_EQ(fake().registerValue(vexo_arv_fake::GvFake::kSequencerConfigurationRegister), 1u);
+  ASSERT_EQ(cl_close_camera(camera), VEXO_SUCCESS);
+  EXPECT_EQ(fake().registerValue(vexo_arv_fake::GvFake::kSequencerConfigurationRegister), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(fake().refusedWrites(), 0);
+}
+
 }  // namespace
 }  // namespace vexo_arv_test

@@ -11,37 +11,6 @@ namespace {
 
 class ContractCapture : public ContractTest {
  protected:
-  // A ring of `count` memories of the current AOI size in queue mode, as
-  // the sequencer editor builds it.
-  std::vector<Memory> buildRing(VEXO_HCAM camera, int count) {
-    VexoAoiRect aoi{};
-    EXPECT_EQ(cl_aoi(camera, VEXO_AOI_GET_RECT, &aoi, sizeof(aoi)), VEXO_SUCCESS);
-    std::vector<Memory> ring;
-    for (int i = 0; i < count; ++i) {
-      Memory m = allocate(camera, aoi.width, aoi.height, 24);
-      EXPECT_EQ(cl_add_buffer(camera, m.address, m.id), VEXO_SUCCESS);
-      cl_unlock_buffer(camera, m.id, m.address);
-      ring.push_back(m);
-    }
-    EXPECT_EQ(cl_init_image_queue(camera, 0), VEXO_SUCCESS);
-    return ring;
-  }
-
-  // Takes the next filled buffer and returns it to the ring; the result of
-  // the wait.
-  int32_t takeOne(VEXO_HCAM camera, uint32_t timeoutMs, VexoImageInfo *info = nullptr) {
-    char *address = nullptr;
-    int32_t id = 0;
-    const int32_t r = cl_wait_for_next_image(camera, timeoutMs, &address, &id);
-    if (r == VEXO_SUCCESS) {
-      if (info) {
-        EXPECT_EQ(cl_get_image_info(camera, id, info, sizeof(*info)), VEXO_SUCCESS);
-      }
-      EXPECT_EQ(cl_unlock_buffer(camera, id, address), VEXO_SUCCESS);
-    }
-    return r;
-  }
-
   VEXO_HCAM smallCamera() {
     const VEXO_HCAM camera = openCamera();
     setAoi(camera, 320, 240);
@@ -51,7 +20,7 @@ class ContractCapture : public ContractTest {
 
 TEST_F(ContractCapture, QueueWaitTimesOutWithoutCaptureAndDeliversWhileLive) {
   const VEXO_HCAM camera = smallCamera();
-  buildRing(camera, 4);
+  buildRing(camera, 4, 24);
   EXPECT_EQ(takeOne(camera, 50), VEXO_TIMED_OUT);
   ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
   EXPECT_EQ(cl_start_live(camera, VEXO_GET_CURRENT), 1);
@@ -70,7 +39,7 @@ TEST_F(ContractCapture, QueueWaitTimesOutWithoutCaptureAndDeliversWhileLive) {
 
 TEST_F(ContractCapture, LockedBuffersAreNotOverwrittenUntilUnlocked) {
   const VEXO_HCAM camera = smallCamera();
-  buildRing(camera, 2);
+  buildRing(camera, 2, 24);
   ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
   char *first = nullptr, *second = nullptr;
   int32_t firstId = 0, secondId = 0;
@@ -92,7 +61,7 @@ TEST_F(ContractCapture, LockedBuffersAreNotOverwrittenUntilUnlocked) {
 
 TEST_F(ContractCapture, ClearBuffersEndsQueueMode) {
   const VEXO_HCAM camera = smallCamera();
-  std::vector<Memory> ring = buildRing(camera, 3);
+  std::vector<Memory> ring = buildRing(camera, 3, 24);
   ASSERT_EQ(cl_clear_buffers(camera), VEXO_SUCCESS);
   char *address = nullptr;
   int32_t id = 0;
@@ -102,7 +71,7 @@ TEST_F(ContractCapture, ClearBuffersEndsQueueMode) {
 
 TEST_F(ContractCapture, FreeRunKeepsToTheFrameRate) {
   const VEXO_HCAM camera = smallCamera();
-  buildRing(camera, 8);
+  buildRing(camera, 8, 24);
   double applied = 0.0;
   ASSERT_EQ(cl_set_frame_rate(camera, 20.0, &applied), VEXO_SUCCESS);
   ASSERT_DOUBLE_EQ(applied, 20.0);
@@ -127,7 +96,7 @@ TEST_F(ContractCapture, TriggerWithoutLiveOrPendingCaptureFails) {
 
 TEST_F(ContractCapture, SingleCaptureWithEveryBufferLockedSaysSo) {
   const VEXO_HCAM camera = smallCamera();
-  std::vector<Memory> ring = buildRing(camera, 1);
+  std::vector<Memory> ring = buildRing(camera, 1, 24);
   ASSERT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
   EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SEQUENCE_BUF_ALREADY_LOCKED);
   EXPECT_EQ(takeOne(camera, kPatienceMs), VEXO_SUCCESS);
@@ -198,7 +167,7 @@ TEST_P(ContractTriggerMode, OneFramePerForcedTriggerWhileLive) {
   if (!implementation().honoursSoftwareTrigger())
     GTEST_SKIP() << "this camera sends frames without waiting for a trigger";
   const VEXO_HCAM camera = smallCamera();
-  buildRing(camera, 8);
+  buildRing(camera, 8, 24);
   ASSERT_EQ(cl_set_trigger_mode(camera, GetParam().mode), VEXO_SUCCESS);
   EXPECT_EQ(cl_set_trigger_mode(camera, VEXO_GET_CURRENT), GetParam().mode);
   ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);

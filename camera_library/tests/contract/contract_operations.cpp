@@ -415,6 +415,36 @@ std::vector<ContractCase> wrongStateCases() {
 INSTANTIATE_TEST_SUITE_P(WrongState, OperationContract, ::testing::ValuesIn(wrongStateCases()),
                          [](const auto &p) { return std::string(p.param.name); });
 
+// A path's trigger source is one of VEXO_SEQ_TRIGGER_SOURCE_*: a source the
+// camera does not offer (its bit missing from VEXO_SEQ_GET_TRIGGER_SOURCES),
+// or no source at all, is refused with 125 and leaves the path as it was;
+// Off is always accepted.
+TEST_F(ContractTest, PathTriggerSourcesOutsideTheOfferedOnesAreRefused) {
+  const VEXO_HCAM camera = openCamera();
+  int32_t supported = 0, offered = 0;
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_GET_SUPPORTED, &supported, 4), VEXO_SUCCESS);
+  if (!supported) GTEST_SKIP() << "the camera has no sequencer";
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_GET_TRIGGER_SOURCES, &offered, 4), VEXO_SUCCESS);
+  int32_t set = 1;
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SELECT_SET, &set, 4), VEXO_SUCCESS);
+  VexoSequencerPath off{0, 0, VEXO_SEQ_TRIGGER_SOURCE_OFF, 0};
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SET_PATH, &off, sizeof(off)), VEXO_SUCCESS);
+  for (int32_t source : {VEXO_SEQ_TRIGGER_SOURCE_FRAME_END, VEXO_SEQ_TRIGGER_SOURCE_FRAME_START,
+                         VEXO_SEQ_TRIGGER_SOURCE_EXPOSURE_END, 4, -1}) {
+    VexoSequencerPath path{0, 2, source, 0};
+    const bool accepted = (offered & vexo_seq_trigger_source_mask(source)) != 0;
+    EXPECT_EQ(cl_sequencer(camera, VEXO_SEQ_SET_PATH, &path, sizeof(path)),
+              accepted ? VEXO_SUCCESS : VEXO_INVALID_PARAMETER)
+        << "source " << source;
+    VexoSequencerPath now{0, -1, -1, 0};
+    ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_GET_PATH, &now, sizeof(now)), VEXO_SUCCESS);
+    const VexoSequencerPath expected = accepted ? path : off;
+    EXPECT_EQ(now.trigger_source, expected.trigger_source) << "source " << source;
+    EXPECT_EQ(now.next_set, expected.next_set) << "source " << source;
+    ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SET_PATH, &off, sizeof(off)), VEXO_SUCCESS);
+  }
+}
+
 // The AOI stays inside the image: a size or an offset past the largest AOI
 // the camera names is refused and changes nothing.
 TEST_F(ContractTest, AoiBeyondItsMaximumIsRefused) {

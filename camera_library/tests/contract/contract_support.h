@@ -16,13 +16,14 @@
 #include <string>
 #include <thread>
 
+#include "../camera_test_support.h"
 #include "vexo_api.h"
 #include "vexo_api_loader.h"
 
 namespace vexo_contract {
 
 // Generous: the tests must pass on a slow, busy machine.
-constexpr int kPatienceMs = 15000;
+constexpr int kPatienceMs = vexo_test::kDefaultPatienceMs;
 
 // What differs between implementations.
 class Implementation {
@@ -49,41 +50,14 @@ Implementation &implementation();
 // Loads the library once per program (from the first test's SetUp).
 void loadOnce();
 
-// Waits until `done` holds, looking every few milliseconds.
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = kPatienceMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-// An eventfd event object, as the programs create one.
-class EventObject {
- public:
-  EventObject() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-  ~EventObject() { close(fd_); }
-  EventObject(const EventObject &) = delete;
-  EventObject &operator=(const EventObject &) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// True when the event object was signalled within the timeout; resets it.
-inline bool waitSignalled(int fd, int timeoutMs = kPatienceMs) {
-  struct pollfd p = {fd, POLLIN, 0};
-  if (poll(&p, 1, timeoutMs) != 1) return false;
-  uint64_t count = 0;
-  return read(fd, &count, sizeof(count)) == sizeof(count) && count > 0;
-}
-
-struct Memory {
-  char *address = nullptr;
-  int32_t id = 0;
-};
+using vexo_test::allocate;
+using vexo_test::buildRing;
+using vexo_test::EventObject;
+using vexo_test::Memory;
+using vexo_test::setAoi;
+using vexo_test::takeOne;
+using vexo_test::waitSignalled;
+using vexo_test::waitUntil;
 
 class ContractTest : public ::testing::Test {
  protected:
@@ -102,19 +76,6 @@ class ContractTest : public ::testing::Test {
         static_cast<VEXO_HCAM>(VEXO_OPEN_BY_DEVICE_ID | implementation().deviceUnderTest());
     EXPECT_EQ(cl_open_camera(&camera, nullptr), VEXO_SUCCESS);
     return camera;
-  }
-
-  Memory allocate(VEXO_HCAM camera, int32_t width, int32_t height, int32_t bitsPerPixel) {
-    Memory m;
-    EXPECT_EQ(cl_alloc_image_mem(camera, width, height, bitsPerPixel, &m.address, &m.id),
-              VEXO_SUCCESS);
-    return m;
-  }
-
-  // Sets an AOI of width x height at (0, 0).
-  void setAoi(VEXO_HCAM camera, int32_t width, int32_t height) {
-    VexoAoiRect rect{0, 0, width, height};
-    ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
   }
 };
 

@@ -1,0 +1,264 @@
+// test_aravis_first_contact.cpp - the library against the strict GigE Vision
+// fake the way a real camera meets it: the state the camera boots in,
+// triggers written in the order cameras accept, locked features, AOI moves
+// while frames flow, colour over the cable, sequencer paths, a removed
+// camera.
+#include <fcntl.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "aravis_test_support.h"
+
+namespace vexo_arv_test {
+namespace {
+
+using vexo_arv_fake::GvFake;
+
+// Captures what the library writes on standard error while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    char pattern[] = "/tmp/vexo-aravis-stderr-XXXXXX";
+    fd_ = mkstemp(pattern);
+    path_ = pattern;
+    dup2(fd_, STDERR_FILENO);
+  }
+  ~StderrCapture() {
+    restore();
+    close(fd_);
+    unlink(path_.c_str());
+  }
+  std::string text() {
+    restore();
+    std::stringstream out;
+    out << std::ifstream(path_).rdbuf();
+    return out.str();
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  int saved_ = -1, fd_ = -1;
+  std::string path_;
+};
+
+class FirstContact : public AravisTest {
+ protected:
+  GvFake::Options fakeOptions() const override { return options_; }
+  GvFake::Options options_;
+};
+
+// The camera boots with its automatic functions on: opening switches them
+// off, so an exposure set stays set; closing leaves them off.
+TEST_F(FirstContact, OpeningSwitchesTheAutomaticFunctionsOff) {
+  ASSERT_EQ(fake().registerValue(GvFake::kExposureAutoRegister), 2u);
+  const VEXO_HCAM camera = openFake();
+  EXPECT_EQ(fake().registerValue(GvFake::kExposureAutoRegister), 0u);
+  EXPECT_EQ(fake().registerValue(GvFake::kGainAutoRegister), 1u);  // stock GainAuto: Off is 1
+  EXPECT_EQ(fake().registerValue(GvFake::kBalanceWhiteAutoRegister), 0u);
+  double ms = 5.0;
+  ASSERT_EQ(cl_exposure(camera, VEXO_EXPOSURE_SET, &ms, sizeof(ms)), VEXO_SUCCESS);
+  ASSERT_EQ(cl_hardware_gain(camera, 50, -1, -1, -1), VEXO_SUCCESS);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the camera's firmware runs
+  EXPECT_EQ(fake().registerValue(GvFake::kExposureRegister), 5000u);
+  EXPECT_EQ(fake().registerValue(GvFake::kGainRegister), 5u);
+  double value = 1;
+  EXPECT_EQ(cl_auto_parameter(camera, VEXO_GET_ENABLE_AUTO_SHUTTER, &value, nullptr), VEXO_SUCCESS);
+  EXPECT_EQ(value, 0.0);
+  ASSERT_EQ(cl_close_camera(camera), VEXO_SUCCESS);
+  EXPECT_EQ(fake().registerValue(GvFake::kExposureAutoRegister), 0u);
+}
+
+// A locked feature is not written: the write is refused with a clear code
+// and the error report names the feature.
+TEST_F(FirstContact, ExposureLockedByAutoExposureIsRefusedByName) {
+  const VEXO_HCAM camera = openFake();
+  double on = 1.0;
+  ASSERT_EQ(cl_auto_parameter(camera, VEXO_SET_ENABLE_AUTO_SHUTTER, &on, nullptr), VEXO_SUCCESS);
+  ASSERT_EQ(cl_set_error_report(camera, 1), VEXO_SUCCESS);
+  StderrCapture capture;
+  double ms = 5.0;
+  EXPECT_EQ(cl_exposure(camera, VEXO_EXPOSURE_SET, &ms, sizeof(ms)), VEXO_AUTO_EXPOSURE_RUNNING);
+  const std::string report = capture.text();
+  EXPECT_NE(report.find("ExposureTimeAbs"), std::string::npos) << report;
+  EXPECT_NE(report.find("locked"), std::string::npos) << report;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(fake().refusedWrites(), 0) << "the library wrote a locked feature";
+  ASSERT_EQ(cl_set_error_report(camera, 0), VEXO_SUCCESS);
+}
+
+struct TriggerCase {
+  const char *name;
+  bool linesFromOne;
+  const char *namedLine;  // VEXO_ARAVIS_TRIGGER_LINE, or null
+  uint32_t lineValue;     // the TriggerSource register of the hardware modes
+};
+
+class Triggers : public FirstContact, public ::testing::WithParamInterface<TriggerCase> {
+ protected:
+  void SetUp() override {
+    options_.linesFromOne = GetParam().linesFromOne;
+    if (GetParam().namedLine)
+      setenv("VEXO_ARAVIS_TRIGGER_LINE", GetParam().namedLine, 1);
+    else
+      unsetenv("VEXO_ARAVIS_TRIGGER_LINE");
+    FirstContact::SetUp();
+  }
+  void TearDown() override {
+    unsetenv("VEXO_ARAVIS_TRIGGER_LINE");
+    FirstContact::TearDown();
+  }
+};
+
+// Every switch between the trigger modes lands in the camera, which takes a
+// source or an activation only with the trigger mode off; the hardware
+// line is the camera's own (Line0, or the first LineN), or the one named.
+TEST_P(Triggers, EveryModeReachesTheCameraInItsOrder) {
+  const VEXO_HCAM camera = openFake();
+  struct Step {
+    int32_t mode;
+    uint32_t triggerMode, source, activation;
+  };
+  const uint32_t line = GetParam().lineValue;
+  const Step steps[] = {{VEXO_TRIGGER_SOFTWARE, 1, 1, 0}, {VEXO_TRIGGER_LO_HI, 1, line, 0},
+                        {VEXO_TRIGGER_HI_LO, 1, line, 1}, {VEXO_TRIGGER_SOFTWARE, 1, 1, 1},
+                        {VEXO_TRIGGER_LO_HI, 1, line, 0}, {VEXO_TRIGGER_OFF, 0, line, 0}};
+  for (const Step &step : steps) {
+    ASSERT_EQ(cl_set_trigger_mode(camera, step.mode), VEXO_SUCCESS) << "mode " << step.mode;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(fake().registerValue(GvFake::kTriggerModeRegister), step.triggerMode)
+        << "mode " << step.mode;
+    EXPECT_EQ(fake().registerValue(GvFake::kTriggerSourceRegister), step.source)
+        << "mode " << step.mode;
+    if (step.mode != VEXO_TRIGGER_SOFTWARE && step.mode != VEXO_TRIGGER_OFF) {
+      EXPECT_EQ(fake().registerValue(GvFake::kTriggerActivationRegister), step.activation)
+          << "mode " << step.mode;
+    }
+  }
+  EXPECT_EQ(fake().refusedWrites(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Triggers,
+                         ::testing::Values(TriggerCase{"Line0", false, nullptr, 0},
+                                           TriggerCase{"FirstOfLine1To4", true, nullptr, 2},
+                                           TriggerCase{"NamedLine3", true, "Line3", 4}),
+                         [](const ::testing::TestParamInfo<TriggerCase> &row) {
+                           return row.param.name;
+                         });
+
+// While frames flow the camera refuses size writes: moving the AOI writes
+// only the offsets, and the images keep coming from the new place.
+TEST_F(FirstContact, AoiMovesWhileLiveWriteOnlyTheOffsets) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  VexoAoiRect rect{16, 16, 128, 64};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
+  buildRing(camera, 4, 8);
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  VexoImageInfo info{};
+  ASSERT_EQ(takeOne(camera, kPatienceMs, &info), VEXO_SUCCESS);
+  for (VexoPoint to : {VexoPoint{32, 8}, VexoPoint{0, 0}, VexoPoint{200, 100}}) {
+    ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_POS, &to, sizeof(to)), VEXO_SUCCESS);
+    EXPECT_EQ(fake().registerValue(0x130), static_cast<uint32_t>(to.x));
+    EXPECT_EQ(fake().registerValue(0x134), static_cast<uint32_t>(to.y));
+  }
+  ASSERT_EQ(takeOne(camera, kPatienceMs, &info), VEXO_SUCCESS);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(fake().refusedWrites(), 0) << "a size write went to the camera while it sent";
+  ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
+}
+
+// A start the camera refuses leaves the library not acquiring: once the
+// camera can start, a start really starts it.
+TEST_F(FirstContact, StartTheCameraRefusedLeavesNothingRunning) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  VexoAoiRect rect{0, 0, 64, 32};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
+  buildRing(camera, 4, 8);
+  fake().setRegister(GvFake::kAcquisitionStartLockRegister, 1);
+  EXPECT_NE(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  EXPECT_EQ(cl_start_live(camera, VEXO_GET_CURRENT), 0);
+  fake().setRegister(GvFake::kAcquisitionStartLockRegister, 0);
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  VexoImageInfo info{};
+  EXPECT_EQ(takeOne(camera, kPatienceMs, &info), VEXO_SUCCESS);
+  ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
+}
+
+// A camera offering RGB8 and Bayer sends Bayer (a third of the bytes) and
+// the library demosaics, unless the user asks for the camera's RGB.
+TEST_F(FirstContact, ColourTravelsAsBayerUnlessTheUserAsksForRgb) {
+  const VEXO_HCAM camera = openFake();
+  constexpr uint32_t kPixelFormat = 0x128, kRgb8 = 0x02180014;
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_BGR8_PACKED), VEXO_SUCCESS);
+  EXPECT_EQ(fake().registerValue(kPixelFormat) >> 16, 0x0108u) << "an 8-bit Bayer format";
+  ASSERT_EQ(cl_close_camera(camera), VEXO_SUCCESS);
+  setenv("VEXO_ARAVIS_PREFER_BAYER", "0", 1);
+  const VEXO_HCAM again = openFake();
+  ASSERT_EQ(cl_color_mode(again, VEXO_CM_RGB8_PACKED), VEXO_SUCCESS);
+  EXPECT_EQ(fake().registerValue(kPixelFormat), kRgb8);
+  unsetenv("VEXO_ARAVIS_PREFER_BAYER");
+}
+
+// A removed camera answers VEXO_CAMERA_NOT_PRESENT to everything but close,
+// freeing memory and the event operations, until it is back.
+TEST_F(FirstContact, RemovedCameraIsNotPresentUntilItIsBack) {
+  const VEXO_HCAM camera = openFake();
+  Memory m = allocate(camera, 64, 64, 8);
+  Memory kept = allocate(camera, 64, 64, 8);
+  EventObject removed, reconnected;
+  ASSERT_EQ(cl_init_event(camera, removed.fd(), VEXO_EVENT_REMOVE), VEXO_SUCCESS);
+  ASSERT_EQ(cl_enable_event(camera, VEXO_EVENT_REMOVE), VEXO_SUCCESS);
+  stopFake();
+  ASSERT_TRUE(waitSignalled(removed.fd()));
+  char *address = nullptr;
+  int32_t id = 0;
+  VexoAoiRect rect{};
+  double ms = 1, fps = 0;
+  VexoCameraInfo info{};
+  int32_t value = 0;
+  struct Call {
+    const char *name;
+    std::function<int32_t()> call;
+  };
+  const Call calls[] = {
+      {"get_camera_info", [&] { return cl_get_camera_info(camera, &info); }},
+      {"alloc_image_mem", [&] { return cl_alloc_image_mem(camera, 8, 8, 8, &address, &id); }},
+      {"set_image_mem", [&] { return cl_set_image_mem(camera, m.address, m.id); }},
+      {"capture_frame", [&] { return cl_capture_frame(camera, VEXO_WAIT); }},
+      {"start_live", [&] { return cl_start_live(camera, VEXO_DONT_WAIT); }},
+      {"set_trigger_mode", [&] { return cl_set_trigger_mode(camera, VEXO_TRIGGER_SOFTWARE); }},
+      {"color_mode", [&] { return cl_color_mode(camera, VEXO_CM_MONO8); }},
+      {"aoi", [&] { return cl_aoi(camera, VEXO_AOI_GET_RECT, &rect, sizeof(rect)); }},
+      {"exposure", [&] { return cl_exposure(camera, VEXO_EXPOSURE_SET, &ms, sizeof(ms)); }},
+      {"frame_rate", [&] { return cl_get_frame_rate(camera, &fps); }},
+      {"hardware_gain", [&] { return cl_hardware_gain(camera, 10, -1, -1, -1); }},
+      {"sequencer", [&] { return cl_sequencer(camera, VEXO_SEQ_GET_SUPPORTED, &value, 4); }},
+  };
+  for (const Call &c : calls) EXPECT_EQ(c.call(), VEXO_CAMERA_NOT_PRESENT) << c.name;
+  EXPECT_EQ(cl_free_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
+  ASSERT_EQ(cl_init_event(camera, reconnected.fd(), VEXO_EVENT_DEVICE_RECONNECTED), VEXO_SUCCESS);
+  ASSERT_EQ(cl_enable_event(camera, VEXO_EVENT_DEVICE_RECONNECTED), VEXO_SUCCESS);
+
+  startFake();
+  ASSERT_TRUE(waitSignalled(reconnected.fd()));
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  VexoAoiRect small{0, 0, 64, 64};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &small, sizeof(small)), VEXO_SUCCESS);
+  ASSERT_EQ(cl_set_image_mem(camera, kept.address, kept.id), VEXO_SUCCESS);
+  EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
+  EXPECT_EQ(cl_close_camera(camera), VEXO_SUCCESS);
+}
+
+}  // namespace
+}  // namespace vexo_arv_test
