@@ -358,6 +358,13 @@ Wurde die Kamera entfernt?</translation>
     </message>
 </context>
 <context>
+    <name>Properties::Exposure</name>
+    <message>
+        <source>The camera cannot expose %1 ms at its present frame rate (at most %2 ms). The sequence runs at %3 frames per second, where it can.</source>
+        <translation>Die Kamera kann bei ihrer jetzigen Bildrate nicht %1 ms belichten (höchstens %2 ms). Die Sequenz läuft mit %3 Bildern pro Sekunde, bei denen sie es kann.</translation>
+    </message>
+</context>
+<context>
     <name>Properties::Flash</name>
     <message>
         <source>Mode</source>
