@@ -358,6 +358,13 @@ Wurde die Kamera entfernt?</translation>
     </message>
 </context>
 <context>
+    <name>Properties::AoiOffset</name>
+    <message>
+        <source>The camera cannot take an offset of %1 px with its present image size (at most %2 px).</source>
+        <translation>Die Kamera kann bei ihrer jetzigen Bildgröße keinen Versatz von %1 px annehmen (höchstens %2 px).</translation>
+    </message>
+</context>
+<context>
     <name>Properties::Exposure</name>
     <message>
         <source>The camera cannot expose %1 ms at its present frame rate (at most %2 ms). The sequence runs at %3 frames per second, where it can.</source>

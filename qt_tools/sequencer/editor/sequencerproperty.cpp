@@ -94,6 +94,12 @@ void SequencerProperty::styleEditorWidget(QWidget *widget) {
   widget->setStyleSheet(QStringLiteral("max-width: 73px;"));
 }
 
+void SequencerProperty::markOutOfRange(QWidget *widget, const QString &why) {
+  widget->setStyleSheet(why.isEmpty() ? QStringLiteral("max-width: 73px;")
+                                      : QStringLiteral("max-width: 73px; color: #c00000;"));
+  widget->setToolTip(why);
+}
+
 bool SequencerProperty::readInt32(const QSharedPointer<FeatureBuffer> &value, size_t offset,
                                   int *out) {
   if (!value || value->size() < offset + sizeof(int32_t)) return false;

@@ -76,6 +76,10 @@ class SequencerProperty : public QWidget {
   // The common look of an editor widget: at most 73 pixels wide; spin boxes
   // correct to the nearest valid value.
   static void styleEditorWidget(QWidget *widget);
+  // Marks an editor widget whose value the camera cannot take now (red
+  // text, `why` as its tooltip), or takes the mark off (`why` empty). The
+  // value itself is left alone.
+  static void markOutOfRange(QWidget *widget, const QString &why);
   // The 32-bit integer or double at `offset` of a stored value; false when
   // the value is missing or too short.
   static bool readInt32(const QSharedPointer<FeatureBuffer> &value, size_t offset, int *out);

@@ -2,6 +2,8 @@
 #include "aoioffset.h"
 
 #include <QLabel>
+#include <QLocale>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include "vexocamera.h"
@@ -17,11 +19,11 @@ AoiOffset::AoiOffset(Axis axis, quint32 featureId, QSharedPointer<VexoCamera> ca
   connect(camera.data(), &VexoCamera::imageSizeChanged, this, &AoiOffset::updateSettings);
   addRow(headerLabel(name()), m_offset);
   styleEditorWidget(m_offset);
+  m_offset->setSuffix(QStringLiteral(" px"));
+  tryRead([&] { m_value = onAxis(camera->aoiOffset()); });
   updateSettings();
-  tryRead([&] { m_offset->setValue(onAxis(camera->aoiOffset())); });
   // Connected only now, so that building the editor writes nothing.
-  connect(m_offset, QOverload<int>::of(&QSpinBox::valueChanged), this,
-          &AoiOffset::setCameraParameters);
+  connect(m_offset, QOverload<int>::of(&QSpinBox::valueChanged), this, &AoiOffset::takeUserValue);
 }
 
 QString AoiOffset::name() const {
@@ -40,16 +42,39 @@ int AoiOffset::onAxis(const QSize &size) const {
 
 void AoiOffset::updateSettings() {
   VexoCamera *cam = camera().data();
-  tryRead([&] { m_offset->setMinimum(onAxis(cam->aoiOffsetMinimum())); });
-  tryRead([&] { m_offset->setMaximum(onAxis(cam->aoiOffsetMaximum())); });
+  const QSignalBlocker block(m_offset);
+  tryRead([&] { m_liveMinimum = onAxis(cam->aoiOffsetMinimum()); });
+  tryRead([&] { m_liveMaximum = onAxis(cam->aoiOffsetMaximum()); });
+  m_offset->setRange(m_liveMinimum, qMax(m_liveMinimum, m_liveMaximum));
   tryRead([&] { m_offset->setSingleStep(onAxis(cam->aoiPosIncrement())); });
-  m_offset->setSuffix(QStringLiteral(" px"));
+  showValue();
 }
 
 void AoiOffset::loadValue(QSharedPointer<FeatureBuffer> value) {
-  updateSettings();
   int offset = 0;
-  if (readInt32(value, 0, &offset)) m_offset->setValue(offset);
+  if (readInt32(value, 0, &offset)) m_value = offset;
+  updateSettings();
+}
+
+void AoiOffset::takeUserValue(int offset) {
+  m_value = offset;
+  showValue();
+  setCameraParameters();
+}
+
+void AoiOffset::showValue() {
+  const QSignalBlocker block(m_offset);
+  if (m_value > m_offset->maximum()) m_offset->setMaximum(m_value);
+  if (m_value < m_offset->minimum()) m_offset->setMinimum(m_value);
+  m_offset->setValue(m_value);
+  const bool outside = m_value > m_liveMaximum || m_value < m_liveMinimum;
+  if (!outside && !m_outOfLiveRange) return;  // the tooltip follows the live range
+  m_outOfLiveRange = outside;
+  markOutOfRange(m_offset,
+                 outside ? tr("The camera cannot take an offset of %1 px with its present "
+                              "image size (at most %2 px).")
+                               .arg(QLocale().toString(m_value), QLocale().toString(m_liveMaximum))
+                         : QString());
 }
 
 void AoiOffset::setCameraParameters() {

@@ -14,11 +14,6 @@
 
 namespace Properties {
 
-namespace {
-const QString kWidgetStyle = QStringLiteral("max-width: 73px;");
-const QString kMarkedStyle = QStringLiteral("max-width: 73px; color: #c00000;");
-}  // namespace
-
 Exposure::Exposure(QSharedPointer<VexoCamera> camera, QObject *focusFilter, QWidget *parent)
     : SequencerProperty(camera, focusFilter, parent), m_exposure(new QDoubleSpinBox(this)) {
   connect(camera.data(), &VexoCamera::framerateChanged, this, &Exposure::updateSettings);
@@ -75,10 +70,10 @@ void Exposure::updateMark() {
   const double shown = m_exposure->value();
   const bool outside =
       m_liveMaximum > 0.0 && (shown > m_liveMaximum + 1e-9 || shown < m_liveMinimum - 1e-9);
-  if (outside == m_outOfLiveRange && !m_exposure->styleSheet().isEmpty()) return;
+  if (!outside && !m_outOfLiveRange) return;  // the tooltip follows the live range
   m_outOfLiveRange = outside;
-  m_exposure->setStyleSheet(outside ? kMarkedStyle : kWidgetStyle);
-  m_exposure->setToolTip(
+  markOutOfRange(
+      m_exposure,
       outside
           ? tr("The camera cannot expose %1 ms at its present frame rate (at most %2 ms). "
                "The sequence runs at %3 frames per second, where it can.")

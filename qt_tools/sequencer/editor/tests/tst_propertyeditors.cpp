@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "cameratraffic.h"
+#include "properties/aoioffset.h"
 #include "properties/flash.h"
 #include "properties/path.h"
 #include "sequencer.h"
@@ -362,18 +363,39 @@ void TestPropertyEditors::loadOffsetBelowMinimum() {
 
 // A new image size refreshes the offset ranges; an offset now outside is
 // clamped and written back to the camera.
+// A range change made by the program (a new image size) refreshes the
+// range, but never rewrites the set's value: an offset the camera cannot
+// take any more is kept and marked, and nothing is written back.
 void TestPropertyEditors::imageSizeChangeRefreshesOffsets() {
   QWidget parent;
   std::unique_ptr<SequencerProperty> offset(
       SequencerProperty::create(SequencerFeatureId::AoiOffsetX, m_camera, &m_filter, &parent));
+  auto *editor = qobject_cast<Properties::AoiOffset *>(offset.get());
+  QVERIFY(editor);
   auto *box = qobject_cast<QSpinBox *>(offset->rows().first().second);
   box->setValue(box->maximum());
-  QCOMPARE(m_camera->aoiOffset().x(), box->maximum());
+  const int chosen = box->value();
+  QVERIFY(chosen > 0);
+  QCOMPARE(m_camera->aoiOffset().x(), chosen);
+  QVERIFY(!editor->isOutOfLiveRange());
   const QSize full = m_camera->aoiSizeMaximum();
+  const QRect narrow = m_camera->aoi();
+  m_session->clearTrace();
   m_camera->setAoi(QRect(0, 0, full.width(), full.height() / 2));
-  QCOMPARE(box->maximum(), m_camera->aoiOffsetMaximum().x());
-  QCOMPARE(box->value(), box->maximum());
-  QCOMPARE(m_camera->aoiOffset().x(), box->value());
+  QCOMPARE(m_camera->aoiOffsetMaximum().x(), 0);
+  QCOMPARE(box->value(), chosen);
+  QCOMPARE(editor->value(), chosen);
+  QVERIFY(editor->isOutOfLiveRange());
+  QVERIFY(!box->toolTip().isEmpty());
+  // The editor wrote no offset after the camera's own AOI change.
+  const QStringList moves = m_session->calls("cl_aoi").filter(
+      QRegularExpression(QStringLiteral("^cl_aoi\\(\\d+, %1,").arg(VEXO_AOI_SET_POS)));
+  QVERIFY2(moves.isEmpty(), qPrintable(moves.join('\n')));
+  // Room again for the offset: the mark goes, the value was never changed.
+  m_camera->setAoi(QRect(0, 0, narrow.width(), full.height() / 2));
+  QCOMPARE(box->value(), chosen);
+  QVERIFY(!editor->isOutOfLiveRange());
+  QVERIFY(box->toolTip().isEmpty());
 }
 
 void TestPropertyEditors::failuresWhileBuildingAreDropped_data() {
