@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QtTest>
 #include <cstring>
@@ -389,14 +391,33 @@ void TestPropertyEditors::failuresWhileBuildingAreDropped_data() {
 }
 
 // A getter failure while an editor is built or refreshed ends nothing: the
-// editor is built with every row and shows what it could read.
+// editor is built with every row and shows what it could read. An unplugged
+// camera refuses every call, and nothing the editor writes reaches it.
 void TestPropertyEditors::failuresWhileBuildingAreDropped() {
   QFETCH(quint32, id);
   QFETCH(int, ordinal);
+  const auto cameraState = [this] {
+    const QPoint offset = m_camera->aoiOffset();
+    const VexoSequencerPath path = m_camera->activePath();
+    return QVariantList{m_camera->exposure(), m_camera->masterGain(), offset.x(),
+                        offset.y(),           m_camera->flashMode(),  path.next_set,
+                        path.trigger_source};
+  };
+  const QVariantList before = cameraState();
   if (ordinal)
     m_session->control().failCall(ordinal, 0, 1000, VEXO_INVALID_HANDLE);
   else
     QCOMPARE(m_session->control().unplug(kColourCamera), 0);
+  m_session->clearTrace();
+  auto checkUnplugged = qScopeGuard([&] {
+    if (ordinal != 0) return;
+    // Every call on the camera's handle was refused as "not present".
+    const QStringList calls = m_session->trace().filter(QRegularExpression("^cl_\\w+\\(\\d"));
+    QVERIFY(!calls.isEmpty());
+    for (const QString &call : calls) QVERIFY2(call.endsWith(" = 3"), qPrintable(call));
+    QCOMPARE(m_session->control().plug(kColourCamera), 0);
+    QCOMPARE(cameraState(), before);
+  });
   SequencerSet set(QSharedPointer<Sequencer>(), 0, nullptr);
   std::unique_ptr<SequencerProperty> property(
       SequencerProperty::create(id, m_camera, &m_filter, &set));
