@@ -32,6 +32,10 @@ struct OperationCase {
   std::function<int32_t(Prepared &)> call;
 };
 
+void PrintTo(const OperationCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
 void drawNothing(void *, const uint8_t *, int32_t, int32_t, int32_t, int32_t) {}
 
 class RemovedCamera : public SimulatorTest, public ::testing::WithParamInterface<OperationCase> {
