@@ -308,7 +308,7 @@ TEST_F(Removal, ReconnectEventComesWhenTheCameraAnswersAndRemovalEndsWaits) {
   std::thread waiter([&] {
     char *memory = nullptr;
     int32_t id = 0;
-    waitResult = cl_wait_for_next_image(camera, 10u * kPatienceMs, &memory, &id);
+    waitResult = cl_wait_for_next_image(camera, 4u * kPatienceMs, &memory, &id);
   });
   std::thread puller([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
