@@ -248,8 +248,11 @@ int ImageSizeDialog::lowerToIncrement(int value, int increment) {
 // counts as 1), applies it as the AOI width or height and shows it, whether
 // or not the camera took it.
 void ImageSizeDialog::applyAoiSize(int value, bool width) {
+  // The increment is taken only from a read that went through: a refused
+  // one (a removed camera) leaves step 1.
   QSize increment(1, 1);
-  tryCamera([&] { increment = camera->aoiSizeIncrement(); });
+  QSize read;
+  if (tryCamera([&] { read = camera->aoiSizeIncrement(); })) increment = read;
   value = lowerToIncrement(value, width ? increment.width() : increment.height());
   QRect aoi;
   if (tryCamera([&] { aoi = camera->aoi(); })) {
