@@ -44,6 +44,14 @@ class CameraDevice {
 
   CaptureEngine &capture() { return capture_; }
 
+  // False while the camera is pulled out: the ordinal table then refuses
+  // the operations on this handle, and capture stops.
+  bool present() const { return present_.load(); }
+  void setPresent(bool present) {
+    present_ = present;
+    capture_.setPresent(present);
+  }
+
   std::atomic<bool> errorReport{false};
 
  private:
@@ -51,6 +59,7 @@ class CameraDevice {
   const uint32_t deviceId_;
   const VexoWindow *const openWindow_;  // borrowed; kept for the caller's sake only
   CameraLock lock_;
+  std::atomic<bool> present_{true};
   // Guards camera_. Taken inside the capture engine's mutex (the producer
   // reads the frame setup), never the other way round.
   std::mutex settingsMutex_;

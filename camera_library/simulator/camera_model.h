@@ -38,6 +38,9 @@ struct CameraModel {
   bool hasColorGains = true;  // red, green and blue gains (colour sensors)
   bool sequencerSupported = false;
   int32_t sequencerSets = 32;
+  // The trigger sources the sequencer's paths offer: VEXO_SEQ_TRIGGER_MASK_*
+  // bits (0x7: frame end, frame start and exposure end).
+  int32_t sequencerTriggerSources = 0x7;
   bool memoryMode = true;
   bool needsStarterFirmware = false;  // the first open answers 184
   int32_t firmwareUploadMs = 0;       // what the upload takes; 0 = not reported

@@ -225,9 +225,11 @@ int32_t CaptureEngine::waitForNextImage(uint32_t timeoutMs, char **address, int3
   if (!queueMode_) return VEXO_INVALID_MODE;
   const uint64_t stopsBefore = liveStops_;
   const bool ready = changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-    return stopping_ || !queueMode_ || !readyQueue_.empty() || liveStops_ != stopsBefore;
+    return stopping_ || !present_ || !queueMode_ || !readyQueue_.empty() ||
+           liveStops_ != stopsBefore;
   });
   if (stopping_) return VEXO_INVALID_HANDLE;
+  if (!present_) return VEXO_CAMERA_NOT_PRESENT;  // pulled out while waiting
   if (!ready || readyQueue_.empty()) return VEXO_TIMED_OUT;
   const int32_t filled = readyQueue_.front();
   readyQueue_.pop_front();
@@ -261,7 +263,7 @@ int32_t CaptureEngine::startLive(int32_t wait) {
   }();
   std::unique_lock<std::mutex> lock(mutex_);
   if (stopping_) return VEXO_INVALID_HANDLE;
-  if (!present_) return VEXO_IO_REQUEST_FAILED;
+  if (!present_) return VEXO_CAMERA_NOT_PRESENT;
   if (!hasDestinationLocked()) return VEXO_NO_ACTIVE_IMG_MEM;
   if (!live_) {
     live_ = true;
@@ -302,7 +304,7 @@ int32_t CaptureEngine::captureFrame(int32_t wait) {
   if (wait != VEXO_DONT_WAIT && wait != VEXO_WAIT) return VEXO_INVALID_PARAMETER;
   std::unique_lock<std::mutex> lock(mutex_);
   if (stopping_) return VEXO_INVALID_HANDLE;
-  if (!present_) return VEXO_IO_REQUEST_FAILED;
+  if (!present_) return VEXO_CAMERA_NOT_PRESENT;
   if (!hasDestinationLocked()) return VEXO_NO_ACTIVE_IMG_MEM;
   const FrameSetup setup = setupSource_();
   // A single capture ends live capture, as on the camera.
@@ -330,13 +332,13 @@ int32_t CaptureEngine::captureFrame(int32_t wait) {
       std::remove_if(scheduledFrames_.begin(), scheduledFrames_.end(),
                      [ticket](const ScheduledFrame &f) { return f.ticket == ticket; }),
       scheduledFrames_.end());
-  return done ? VEXO_IO_REQUEST_FAILED : VEXO_TIMED_OUT;
+  return done ? VEXO_CAMERA_NOT_PRESENT : VEXO_TIMED_OUT;
 }
 
 int32_t CaptureEngine::forceTrigger() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (stopping_) return VEXO_INVALID_HANDLE;
-  if (!present_) return VEXO_IO_REQUEST_FAILED;
+  if (!present_) return VEXO_CAMERA_NOT_PRESENT;
   const FrameSetup setup = setupSource_();
   if (!isTriggerMode(setup.triggerMode)) return VEXO_TRIGGER_NOT_ACTIVATED;
   uint64_t ticket = 0;

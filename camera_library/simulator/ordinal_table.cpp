@@ -1,7 +1,7 @@
 // ordinal_table.cpp - the library's one exported entry: the address of an
 // operation by its ordinal. Every operation is reached through a wrapper
-// that applies, in this one place, the injected failures, the call trace
-// and the error report.
+// that applies, in this one place, the refusal of a removed camera, the
+// injected failures, the call trace and the error report.
 #include <cstdio>
 #include <string>
 #include <type_traits>
@@ -30,6 +30,23 @@ inline VEXO_HCAM cameraOf() {
   return 0;
 }
 
+// The operations a removed camera still answers: releasing the handle and
+// its memories, and the events that tell of its return.
+constexpr bool answersWhileRemoved(int32_t ordinal) {
+  switch (ordinal) {
+    case 239:  // cl_close_camera
+    case 38:   // cl_free_image_mem
+    case 55:   // cl_init_event
+    case 56:   // cl_exit_event
+    case 57:   // cl_enable_event
+    case 58:   // cl_disable_event
+    case 217:  // cl_enable_message
+      return true;
+    default:
+      return false;
+  }
+}
+
 template <typename Format, typename Call>
 int32_t invokeOperation(int32_t ordinal, const char *name, VEXO_HCAM camera, Format format,
                         Call call) {
@@ -39,7 +56,9 @@ int32_t invokeOperation(int32_t ordinal, const char *name, VEXO_HCAM camera, For
   int32_t result = 0;
   bool valueResult = false;
   sim.trace().waitWhileHeld(ordinal);
-  if (!sim.trace().takeFailure(ordinal, &result)) {
+  if (camera != 0 && !answersWhileRemoved(ordinal) && sim.removed(camera)) {
+    result = VEXO_CAMERA_NOT_PRESENT;
+  } else if (!sim.trace().takeFailure(ordinal, &result)) {
     t_valueResult = false;
     result = call();
     valueResult = t_valueResult;

@@ -39,7 +39,10 @@ constexpr uint32_t kFirstUsbDeviceId = 1;
 constexpr uint32_t kLastUsbDeviceId = 1000;
 constexpr uint32_t kLastEthernetDeviceId = VEXO_OPEN_DEVICE_ID_MASK;
 constexpr uint32_t kMaxPixelClockMhz = 1000;
-constexpr int32_t kMaxSequencerSets = 255;  // the image information holds the set in a byte
+constexpr int32_t kMaxSequencerSets = 255;
+constexpr int32_t kAllSequencerTriggerSources =
+    VEXO_SEQ_TRIGGER_MASK_FRAME_END | VEXO_SEQ_TRIGGER_MASK_FRAME_START |
+    VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END;  // the image information holds the set in a byte
 constexpr int32_t kMaxFirmwareUploadMs = 600000;
 constexpr size_t kMaxFileBytes = 1 << 20;
 constexpr int32_t kAllFactorBits = VEXO_FACTOR_HORIZONTAL_MASK | VEXO_FACTOR_VERTICAL_MASK;
@@ -247,6 +250,7 @@ struct SectionState {
   bool interfaceGiven = false;
   bool colorGainsGiven = false;
   bool sequencerSetsGiven = false;
+  bool triggerSourcesGiven = false;
 };
 
 // What the INI callbacks share: the file, the sections read so far and the
@@ -476,6 +480,12 @@ bool applyKey(SectionState *s, const std::string &key, const std::string &rawVal
     s->sequencerSetsGiven = true;
     return true;
   }
+  if (key == "sequencer_trigger_sources") {
+    if (!integer(1, kAllSequencerTriggerSources, &v)) return false;
+    c.sequencerTriggerSources = static_cast<int32_t>(v);
+    s->triggerSourcesGiven = true;
+    return true;
+  }
   if (key == "memory_mode") return flag(&c.memoryMode);
   if (key == "starter_firmware") return flag(&c.needsStarterFirmware);
   if (key == "firmware_upload_ms") {
@@ -626,6 +636,10 @@ bool finishCamera(SectionState *s, std::string *why) {
   if (!c.sequencerSupported) {
     if (s->sequencerSetsGiven) {
       *why = "sequencer_sets needs sequencer = true";
+      return false;
+    }
+    if (s->triggerSourcesGiven) {
+      *why = "sequencer_trigger_sources needs sequencer = true";
       return false;
     }
     c.sequencerSets = 0;

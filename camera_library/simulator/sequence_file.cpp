@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -66,7 +67,8 @@ int32_t resultFor(Fault fault) {
 // blanks, no trailing characters), remembering the first fault.
 class Reader {
  public:
-  Reader(int32_t setCount, const SequencerLimits &limits) : setCount_(setCount), limits_(limits) {}
+  Reader(int32_t setCount, const SequencerLimits &limits, int32_t triggerSourceMask)
+      : setCount_(setCount), limits_(limits), triggerSourceMask_(triggerSourceMask) {}
 
   Fault fault() const { return fault_; }
   void fail(Fault fault) {
@@ -139,7 +141,9 @@ class Reader {
     }
     out->path.nextSet = attribute(node, "next", 0, setCount_ - 1);
     out->path.triggerSource =
-        attribute(node, "trigger_source", 0, SequencerEngine::kMaxTriggerSource);
+        attribute(node, "trigger_source", VEXO_SEQ_TRIGGER_SOURCE_OFF, INT32_MAX);
+    if (ok() && !triggerSourceAccepted(out->path.triggerSource, triggerSourceMask_))
+      fail(Fault::outOfRange);
   }
 
   void document(const pugi::xml_document &doc, const std::string &model,
@@ -188,6 +192,7 @@ class Reader {
  private:
   const int32_t setCount_;
   const SequencerLimits limits_;
+  const int32_t triggerSourceMask_;
   Fault fault_ = Fault::none;
 };
 
@@ -207,7 +212,7 @@ bool readWholeFile(const std::string &path, std::vector<char> *content) {
 }  // namespace
 
 int32_t writeSequenceFile(const std::string &path, const std::string &model,
-                          const SequencerSequence &sequence) {
+                          int32_t triggerSourceMask, const SequencerSequence &sequence) {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("vexo_sequence");
   setInt(root, "format", kSequenceFileFormat);
@@ -217,7 +222,7 @@ int32_t writeSequenceFile(const std::string &path, const std::string &model,
   for (const FeatureName &feature : kFeatureNames)
     setInt(features, feature.attribute, (sequence.enabledFeatures & feature.id) ? 1 : 0);
 
-  const SequencerPath unchangedPath;
+  const SequencerPath unchangedPath = resetPath(triggerSourceMask);
   for (size_t number = 0; number < sequence.sets.size(); ++number) {
     const SequencerSet &set = sequence.sets[number];
     if (!set.stored && set.path.nextSet == unchangedPath.nextSet &&
@@ -259,7 +264,8 @@ int32_t writeSequenceFile(const std::string &path, const std::string &model,
 }
 
 int32_t readSequenceFile(const std::string &path, const std::string &model, int32_t setCount,
-                         const SequencerLimits &limits, SequencerSequence *sequence) {
+                         const SequencerLimits &limits, int32_t triggerSourceMask,
+                         SequencerSequence *sequence) {
   std::vector<char> content;
   if (!readWholeFile(path, &content)) return VEXO_FILE_READ_OPEN_ERROR;
   pugi::xml_document doc;
@@ -269,8 +275,9 @@ int32_t readSequenceFile(const std::string &path, const std::string &model, int3
     return VEXO_FILE_READ_OPEN_ERROR;
 
   SequencerSequence loaded;
-  loaded.sets.resize(static_cast<size_t>(setCount));
-  Reader reader(setCount, limits);
+  loaded.sets.resize(static_cast<size_t>(setCount),
+                     SequencerSet{false, {}, resetPath(triggerSourceMask)});
+  Reader reader(setCount, limits, triggerSourceMask);
   reader.document(doc, model, &loaded);
   if (!reader.ok()) return resultFor(reader.fault());
   *sequence = std::move(loaded);

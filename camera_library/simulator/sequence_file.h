@@ -27,19 +27,24 @@ namespace vexo_sim {
 
 constexpr int kSequenceFileFormat = 1;
 
-// Writes `sequence` for camera model `model` to `path` (through a temporary
-// file renamed over it, so a failed write leaves an existing file intact).
-// Returns 0 or VEXO_FILE_WRITE_OPEN_ERROR.
+// Writes `sequence` for camera model `model`, whose paths offer the trigger
+// sources of `triggerSourceMask`, to `path` (through a temporary file renamed
+// over it, so a failed write leaves an existing file intact). Sets with
+// nothing stored and the path of a reset sequence are left out. Returns 0 or
+// VEXO_FILE_WRITE_OPEN_ERROR.
 int32_t writeSequenceFile(const std::string &path, const std::string &model,
-                          const SequencerSequence &sequence);
+                          int32_t triggerSourceMask, const SequencerSequence &sequence);
 
 // Reads and validates the file at `path` for a camera of model `model` with
-// `setCount` sets and the ranges `limits`. Only on success is *sequence
-// replaced. Results: 0; VEXO_FILE_READ_OPEN_ERROR when the file cannot be
-// read or is not a well-formed sequence file; VEXO_INVALID_CAMERA_TYPE when it
-// was made for another model; VEXO_INVALID_PARAMETER when a value lies outside
-// the camera's ranges. External entities are never expanded.
+// `setCount` sets, the ranges `limits` and the trigger sources of
+// `triggerSourceMask`. Only on success is *sequence replaced. Results: 0;
+// VEXO_FILE_READ_OPEN_ERROR when the file cannot be read or is not a
+// well-formed sequence file; VEXO_INVALID_CAMERA_TYPE when it was made for
+// another model; VEXO_INVALID_PARAMETER when a value lies outside the
+// camera's ranges or a path names a trigger source the camera does not
+// offer. External entities are never expanded.
 int32_t readSequenceFile(const std::string &path, const std::string &model, int32_t setCount,
-                         const SequencerLimits &limits, SequencerSequence *sequence);
+                         const SequencerLimits &limits, int32_t triggerSourceMask,
+                         SequencerSequence *sequence);
 
 }  // namespace vexo_sim

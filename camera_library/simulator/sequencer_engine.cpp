@@ -116,8 +116,21 @@ SequencerSetValues mergeEnabledFeatures(const SequencerSetValues &stored,
   return values;
 }
 
-SequencerEngine::SequencerEngine(int32_t setCount, std::string modelName)
-    : modelName_(std::move(modelName)) {
+bool triggerSourceAccepted(int32_t source, int32_t mask) {
+  return source == VEXO_SEQ_TRIGGER_SOURCE_OFF ||
+         (vexo_seq_trigger_source_mask(source) & mask) != 0;
+}
+
+SequencerPath resetPath(int32_t triggerSourceMask) {
+  SequencerPath path;
+  path.triggerSource = VEXO_SEQ_TRIGGER_SOURCE_OFF;
+  for (int32_t source = VEXO_SEQ_TRIGGER_SOURCE_EXPOSURE_END; source >= 1; --source)
+    if (vexo_seq_trigger_source_mask(source) & triggerSourceMask) path.triggerSource = source;
+  return path;
+}
+
+SequencerEngine::SequencerEngine(int32_t setCount, std::string modelName, int32_t triggerSourceMask)
+    : modelName_(std::move(modelName)), triggerSourceMask_(triggerSourceMask & kAllTriggerSources) {
   sequence_.sets.resize(setCount < 1 ? 1 : setCount > 255 ? 255 : setCount);
   reset();
 }
@@ -126,6 +139,7 @@ void SequencerEngine::reset() {
   const size_t count = sequence_.sets.size();
   sequence_ = SequencerSequence();
   sequence_.sets.resize(count);
+  for (SequencerSet &set : sequence_.sets) set.path = resetPath(triggerSourceMask_);
   selectedSet_ = 0;
   selectedFeature_ = VEXO_SEQ_FEATURE_EXPOSURE;
   configurationMode_ = false;
@@ -219,7 +233,7 @@ int32_t SequencerEngine::command(uint32_t cmd, void *data, uint32_t size,
     case VEXO_SEQ_GET_PATH_COUNT:
       return writeInt(data, size, 1);
     case VEXO_SEQ_GET_TRIGGER_SOURCES:
-      return writeInt(data, size, kTriggerSourceMask);
+      return writeInt(data, size, triggerSourceMask_);
     default:
       return VEXO_NOT_SUPPORTED;
   }
@@ -249,7 +263,7 @@ int32_t SequencerEngine::setPath(const void *data, uint32_t size) {
   std::memcpy(&record, data, sizeof record);
   if (record.path_index != 0) return VEXO_INVALID_PARAMETER;
   if (record.next_set < 0 || record.next_set >= setCount()) return VEXO_INVALID_PARAMETER;
-  if (record.trigger_source < 0 || record.trigger_source > kMaxTriggerSource)
+  if (!triggerSourceAccepted(record.trigger_source, triggerSourceMask_))
     return VEXO_INVALID_PARAMETER;
   if (running_) return VEXO_INVALID_MODE;
   SequencerPath &path = sequence_.sets[selectedSet_].path;
@@ -326,7 +340,9 @@ int32_t SequencerEngine::loadFile(const void *data, uint32_t size, const Sequenc
   if (running_) return VEXO_INVALID_MODE;
   if (path.empty()) return VEXO_FILE_READ_OPEN_ERROR;
   SequencerSequence loaded;
-  if (int32_t r = readSequenceFile(path, modelName_, setCount(), limits, &loaded)) return r;
+  if (int32_t r =
+          readSequenceFile(path, modelName_, setCount(), limits, triggerSourceMask_, &loaded))
+    return r;
   sequence_ = std::move(loaded);
   return VEXO_SUCCESS;
 }
@@ -335,7 +351,7 @@ int32_t SequencerEngine::saveFile(const void *data, uint32_t size) const {
   std::string path;
   if (int32_t r = pathArgument(data, size, &path)) return r;
   if (path.empty()) return VEXO_FILE_WRITE_OPEN_ERROR;
-  return writeSequenceFile(path, modelName_, sequence_);
+  return writeSequenceFile(path, modelName_, triggerSourceMask_, sequence_);
 }
 
 }  // namespace vexo_sim

@@ -38,13 +38,25 @@ struct SequencerLimits {
 };
 
 // The path of a set (path index 0, the only one): the set that follows and
-// the trigger source that leads there. Trigger sources are positions in the
-// list "Off" followed by the supported sources (1 frame end, 2 frame start,
-// 3 exposure end); with "Off" the set repeats.
+// the trigger source that leads there, a VEXO_SEQ_TRIGGER_SOURCE_* number
+// (0 off, 1 frame end, 2 frame start, 3 exposure end); with "Off" the set
+// repeats.
 struct SequencerPath {
   int32_t nextSet = 0;
   int32_t triggerSource = 1;
 };
+
+// The trigger sources of a camera whose sequencer offers all three.
+constexpr int32_t kAllTriggerSources = 0x7;
+
+// True when a camera offering the sources of `mask` (VEXO_SEQ_TRIGGER_MASK_*
+// bits) accepts `source` on a path: Off always, another source when its bit
+// is in the mask.
+bool triggerSourceAccepted(int32_t source, int32_t mask);
+
+// The path of every set of a reset sequence: to set 0, with the lowest
+// source the camera offers (Off when it offers none).
+SequencerPath resetPath(int32_t triggerSourceMask);
 
 // One set of the sequence. `stored` is false until command 10 (or a sequence
 // file) filled the values; an unstored set shows the camera's current values.
@@ -72,8 +84,10 @@ struct FrameSet {
 class SequencerEngine {
  public:
   // A sequencer with `setCount` sets (1..255) for a camera of model
-  // `modelName` (the model a sequence file must name).
-  SequencerEngine(int32_t setCount, std::string modelName);
+  // `modelName` (the model a sequence file must name) whose paths offer the
+  // trigger sources of `triggerSourceMask` (VEXO_SEQ_TRIGGER_MASK_* bits).
+  SequencerEngine(int32_t setCount, std::string modelName,
+                  int32_t triggerSourceMask = kAllTriggerSources);
 
   // Answers cl_sequencer command `cmd`. `current` are the camera's current
   // settings (stored by command 10, shown for unstored sets), `limits` its
@@ -105,9 +119,7 @@ class SequencerEngine {
   const SequencerSequence &sequence() const { return sequence_; }
 
   // Bit mask of the trigger sources the camera offers (command 31).
-  static constexpr int32_t kTriggerSourceMask = 0x7;
-  // Highest trigger-source list position ("Off" plus three sources).
-  static constexpr int32_t kMaxTriggerSource = 3;
+  int32_t triggerSourceMask() const { return triggerSourceMask_; }
 
  private:
   int32_t selectSet(const void *data, uint32_t size);
@@ -121,6 +133,7 @@ class SequencerEngine {
   int32_t saveFile(const void *data, uint32_t size) const;
 
   std::string modelName_;
+  int32_t triggerSourceMask_;
   SequencerSequence sequence_;
   int32_t selectedSet_ = 0;
   uint64_t selectedFeature_ = 1;

@@ -67,7 +67,8 @@ SimulatedCamera::SimulatedCamera(const CameraModel &model) : model_(model) {
   s.autoSensorWhiteBalance = model.color;
   fitTimingToRanges();
   s.set.exposureMs = defaultExposureMs();
-  if (model.sequencerSupported) sequencer_.emplace(model.sequencerSets, model.model);
+  if (model.sequencerSupported)
+    sequencer_.emplace(model.sequencerSets, model.model, model.sequencerTriggerSources);
 }
 
 int32_t SimulatedCamera::factorX() const {

@@ -123,7 +123,7 @@ int32_t Simulator::open(VEXO_HCAM *camera, const VexoWindow *window) {
     while (handle <= kMaxHandle && devices_.count(handle)) ++handle;
     if (handle > kMaxHandle) return VEXO_ALL_DEVICES_BUSY;
     auto device = std::make_shared<CameraDevice>(handle, model, std::move(inUse), window, &events_);
-    if (unplugged_.count(model.deviceId)) device->capture().setPresent(false);
+    if (unplugged_.count(model.deviceId)) device->setPresent(false);
     device->errorReport = errorReportAll_.load();
     devices_[handle] = device;
     *camera = handle;
@@ -221,6 +221,11 @@ void Simulator::setErrorReportForAll(bool on) {
   for (const auto &entry : devices_) entry.second->errorReport = on;
 }
 
+bool Simulator::removed(VEXO_HCAM camera) {
+  std::shared_ptr<CameraDevice> opened = camera != 0 ? device(camera) : nullptr;
+  return opened && !opened->present();
+}
+
 bool Simulator::errorReportFor(VEXO_HCAM camera) {
   std::shared_ptr<CameraDevice> opened = camera != 0 ? device(camera) : nullptr;
   return opened ? opened->errorReport.load() : errorReportAll_.load();
@@ -261,7 +266,9 @@ void Simulator::refreshPlugState() {
   }
   for (const Change &change : changes) {
     for (const std::shared_ptr<CameraDevice> &opened : change.opened) {
-      opened->capture().setPresent(!change.removed);
+      // Before the events: whoever hears of the return finds the camera
+      // answering again.
+      opened->setPresent(!change.removed);
       const VEXO_HCAM handle = opened->handle();
       events_.signal(handle, change.removed ? VEXO_EVENT_REMOVE : VEXO_EVENT_DEVICE_RECONNECTED);
       events_.post(handle,

@@ -34,6 +34,9 @@ class Simulator {
   // The opened camera, or null for a handle this process has not open.
   std::shared_ptr<CameraDevice> device(VEXO_HCAM camera);
 
+  // True for the handle of an open camera that is pulled out.
+  bool removed(VEXO_HCAM camera);
+
   int32_t numberOfCameras(int32_t *count);
   int32_t cameraList(VexoCameraList *list);
   // Firmware-upload time for an open handle or a device selector.

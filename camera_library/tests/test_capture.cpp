@@ -111,7 +111,7 @@ TEST_F(Capture, UnpluggedCameraCannotCapture) {
   Memory m = allocate(camera, 320, 240, 24);
   ASSERT_EQ(cl_set_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
   ASSERT_EQ(control().unplug(1), VEXO_SUCCESS);
-  EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_IO_REQUEST_FAILED);
+  EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_CAMERA_NOT_PRESENT);
   ASSERT_EQ(control().plug(1), VEXO_SUCCESS);
   EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
 }

@@ -179,7 +179,18 @@ int32_t CVexoPixelPeekDlg::CamGetMaxImageSize(int32_t *width, int32_t *height) {
 
 bool CVexoPixelPeekDlg::CamSetColorMode() {
   lastResult_ = cl_color_mode(cameraHandle_, colorMode_);
-  if (lastResult_ != VEXO_SUCCESS) return false;
+  if (lastResult_ != VEXO_SUCCESS) {
+    // The radio button the user clicked checked itself; the buttons go back
+    // to the mode the memories still hold (a removed camera refuses every
+    // mode).
+    if (imageMemory_) {
+      checkButton(IDC_Y8_MONOCHROME, memoryColorMode_ == VEXO_CM_MONO8);
+      checkButton(IDC_RGB24_COLOR, memoryColorMode_ == VEXO_CM_BGR8_PACKED);
+      checkButton(IDC_OTHER_COLOR_MODE,
+                  memoryColorMode_ != VEXO_CM_MONO8 && memoryColorMode_ != VEXO_CM_BGR8_PACKED);
+    }
+    return false;
+  }
   const int32_t current = cl_color_mode(cameraHandle_, VEXO_GET_CURRENT);
   bitsPerPixel_ = bitsPerPixelForColorMode(current);
   bool result = CamAllocImageMem();

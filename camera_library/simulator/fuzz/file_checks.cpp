@@ -132,7 +132,8 @@ bool sameCameraModel(const CameraModel &a, const CameraModel &b) {
          a.supportedBinning == b.supportedBinning &&
          a.supportedSubsampling == b.supportedSubsampling && a.hasMasterGain == b.hasMasterGain &&
          a.hasColorGains == b.hasColorGains && a.sequencerSupported == b.sequencerSupported &&
-         a.sequencerSets == b.sequencerSets && a.memoryMode == b.memoryMode &&
+         a.sequencerSets == b.sequencerSets &&
+         a.sequencerTriggerSources == b.sequencerTriggerSources && a.memoryMode == b.memoryMode &&
          a.needsStarterFirmware == b.needsStarterFirmware &&
          a.firmwareUploadMs == b.firmwareUploadMs && a.minExposureMs == b.minExposureMs;
 }

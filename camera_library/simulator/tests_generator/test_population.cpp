@@ -111,6 +111,7 @@ TEST(DefaultPopulation, HasTheCamerasTheProgramsRelyOn) {
     }
     if (c.sequencerSupported) {
       EXPECT_GT(c.sequencerSets, 0);
+      EXPECT_EQ(c.sequencerTriggerSources, 0x7) << "every trigger source";
     }
 
     if (!c.ethernet && c.color && c.sequencerSupported && !colorUsb) colorUsb = &c;
@@ -180,6 +181,7 @@ TEST(PopulationFile, EveryKeyReachesItsField) {
       "color_gains = false\n"
       "sequencer = on\n"
       "sequencer_sets = 255\n"
+      "sequencer_trigger_sources = 0x4\n"
       "memory_mode = 0\n"
       "starter_firmware = yes\n"
       "firmware_upload_ms = 12500\n"
@@ -217,6 +219,7 @@ TEST(PopulationFile, EveryKeyReachesItsField) {
   EXPECT_FALSE(c.hasColorGains);
   EXPECT_TRUE(c.sequencerSupported);
   EXPECT_EQ(c.sequencerSets, 255);
+  EXPECT_EQ(c.sequencerTriggerSources, VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END);
   EXPECT_FALSE(c.memoryMode);
   EXPECT_TRUE(c.needsStarterFirmware);
   EXPECT_EQ(c.firmwareUploadMs, 12500);
@@ -393,6 +396,12 @@ const BadFileCase kBadFiles[] = {
     {"SetsWithoutSequencer", camera("a", "S1", 1, "sequencer_sets = 4\n"),
      "sequencer_sets needs sequencer = true"},
     {"ZeroSets", "[camera.a]\nsequencer_sets = 0\n", "sequencer_sets = '0'"},
+    {"TriggerSourcesWithoutSequencer", camera("a", "S1", 1, "sequencer_trigger_sources = 4\n"),
+     "sequencer_trigger_sources needs sequencer = true"},
+    {"NoTriggerSource", "[camera.a]\nsequencer_trigger_sources = 0\n",
+     "sequencer_trigger_sources = '0'"},
+    {"UnknownTriggerSourceBit", "[camera.a]\nsequencer_trigger_sources = 0x8\n",
+     "sequencer_trigger_sources = '0x8'"},
     {"UploadTimeWithoutStarterFirmware", camera("a", "S1", 1, "firmware_upload_ms = 500\n"),
      "firmware_upload_ms needs starter_firmware = true"},
     {"UploadTimeTooLong", "[camera.a]\nfirmware_upload_ms = 600001\n",

@@ -52,8 +52,9 @@ inline std::u16string utf16(const std::string &ascii) {
 // An engine driven like a camera: `current` stands for the camera's settings.
 class EngineDriver {
  public:
-  explicit EngineDriver(int32_t sets = kSets, std::string model = kModel)
-      : engine(sets, std::move(model)) {}
+  explicit EngineDriver(int32_t sets = kSets, std::string model = kModel,
+                        int32_t triggerSources = kAllTriggerSources)
+      : engine(sets, std::move(model), triggerSources) {}
 
   int32_t raw(uint32_t cmd, void *data, uint32_t size) {
     return engine.command(cmd, data, size, current, limits);

@@ -289,5 +289,54 @@ TEST(SequenceFile, ValuesAtTheLimitsAreAccepted) {
   EXPECT_FALSE(driver.engine.sequence().sets[2].stored);
 }
 
+// A camera whose paths offer only Exposure End: a file naming another source
+// is refused like any other bad value and changes nothing; its own sequence
+// goes round through a file, and the sets a file leaves out keep a path the
+// camera offers.
+struct ExposureEndFile {
+  const char *name;
+  const char *trigger;
+  int32_t expected;
+};
+
+class ExposureEndCameraFile : public ::testing::TestWithParam<ExposureEndFile> {};
+
+TEST_P(ExposureEndCameraFile, TakesOnlyItsOwnSources) {
+  TemporaryFolder folder;
+  EngineDriver driver(kSets, kModel, VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END);
+  driver.store(5, cameraValues(12.0), 6, VEXO_SEQ_TRIGGER_SOURCE_EXPOSURE_END);
+  const SequencerSequence before = driver.engine.sequence();
+  {
+    std::ofstream out(folder.file("file.xml"));
+    out << HEAD START FEATURES "<set number=\"2\">" VALUES("5", "1", "0", "0", "0", "0",
+                                                           "0") "<path next=\"9\" trigger_source=\""
+        << GetParam().trigger << "\"/></set>" TAIL;
+  }
+  ASSERT_EQ(driver.load(folder.file("file.xml")), GetParam().expected);
+  if (GetParam().expected != VEXO_SUCCESS) {
+    expectSameSequence(driver.engine.sequence(), before);
+    return;
+  }
+  const SequencerSequence &loaded = driver.engine.sequence();
+  EXPECT_EQ(loaded.sets[2].path.nextSet, 9);
+  EXPECT_EQ(loaded.sets[2].path.triggerSource, std::stoi(GetParam().trigger));
+  EXPECT_FALSE(loaded.sets[5].stored);
+  EXPECT_EQ(loaded.sets[5].path.triggerSource, VEXO_SEQ_TRIGGER_SOURCE_EXPOSURE_END);
+
+  ASSERT_EQ(driver.save(folder.file("again.xml")), VEXO_SUCCESS);
+  EngineDriver other(kSets, kModel, VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END);
+  ASSERT_EQ(other.load(folder.file("again.xml")), VEXO_SUCCESS);
+  expectSameSequence(other.engine.sequence(), loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ExposureEndCameraFile,
+    ::testing::Values(ExposureEndFile{"ExposureEnd", "3", VEXO_SUCCESS},
+                      ExposureEndFile{"Off", "0", VEXO_SUCCESS},
+                      ExposureEndFile{"FrameEnd", "1", VEXO_INVALID_PARAMETER},
+                      ExposureEndFile{"FrameStart", "2", VEXO_INVALID_PARAMETER},
+                      ExposureEndFile{"MaskBitOfExposureEnd", "4", VEXO_INVALID_PARAMETER}),
+    CaseName());
+
 }  // namespace
 }  // namespace vexo_sim::testing

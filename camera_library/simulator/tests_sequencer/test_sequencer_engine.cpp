@@ -206,6 +206,76 @@ TEST(SequencerEngine, FeaturesAreEnabledForTheWholeSequence) {
 }
 
 // ---------------------------------------------------------------------------
+// Trigger sources: a path takes Off or a source whose bit is in the camera's
+// mask; anything else is refused and the path stays as it was.
+
+struct TriggerSourceCase {
+  const char *name;
+  int32_t mask;
+  int32_t source;
+  bool accepted;
+};
+
+class SequencerTriggerSources : public ::testing::TestWithParam<TriggerSourceCase> {};
+
+TEST_P(SequencerTriggerSources, OnlyTheCamerasOwnSourcesAreTaken) {
+  const TriggerSourceCase c = GetParam();
+  EngineDriver driver(kSets, kModel, c.mask);
+  EXPECT_EQ(driver.intOf(VEXO_SEQ_GET_TRIGGER_SOURCES), c.mask);
+  ASSERT_EQ(driver.setInt(VEXO_SEQ_SELECT_SET, 6), VEXO_SUCCESS);
+  const VexoSequencerPath before = driver.path();
+  EXPECT_EQ(driver.setPath(7, c.source), c.accepted ? VEXO_SUCCESS : VEXO_INVALID_PARAMETER);
+  const VexoSequencerPath after = driver.path();
+  EXPECT_EQ(after.next_set, c.accepted ? 7 : before.next_set);
+  EXPECT_EQ(after.trigger_source, c.accepted ? c.source : before.trigger_source);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, SequencerTriggerSources,
+    ::testing::Values(
+        TriggerSourceCase{"ExposureEndOnlyTakesExposureEnd", VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END,
+                          VEXO_SEQ_TRIGGER_SOURCE_EXPOSURE_END, true},
+        TriggerSourceCase{"ExposureEndOnlyTakesOff", VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END,
+                          VEXO_SEQ_TRIGGER_SOURCE_OFF, true},
+        TriggerSourceCase{"ExposureEndOnlyRefusesFrameEnd", VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END,
+                          VEXO_SEQ_TRIGGER_SOURCE_FRAME_END, false},
+        TriggerSourceCase{"ExposureEndOnlyRefusesFrameStart", VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END,
+                          VEXO_SEQ_TRIGGER_SOURCE_FRAME_START, false},
+        TriggerSourceCase{"FrameSourcesRefuseExposureEnd",
+                          VEXO_SEQ_TRIGGER_MASK_FRAME_END | VEXO_SEQ_TRIGGER_MASK_FRAME_START,
+                          VEXO_SEQ_TRIGGER_SOURCE_EXPOSURE_END, false},
+        TriggerSourceCase{"FrameSourcesTakeFrameStart",
+                          VEXO_SEQ_TRIGGER_MASK_FRAME_END | VEXO_SEQ_TRIGGER_MASK_FRAME_START,
+                          VEXO_SEQ_TRIGGER_SOURCE_FRAME_START, true},
+        TriggerSourceCase{"AllTakeExposureEnd", kAllTriggerSources,
+                          VEXO_SEQ_TRIGGER_SOURCE_EXPOSURE_END, true},
+        TriggerSourceCase{"AllRefuseFour", kAllTriggerSources, 4, false},
+        TriggerSourceCase{"AllRefuseNegative", kAllTriggerSources, -1, false},
+        // The mask bit of source 3 is 4: the number is no bit itself.
+        TriggerSourceCase{"ExposureEndOnlyRefusesItsMaskBit", VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END,
+                          VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END, false}),
+    CaseName());
+
+// A reset path uses a source the camera offers: the lowest one.
+TEST(SequencerEngine, ResetPathsTakeTheLowestOfferedSource) {
+  const struct {
+    int32_t mask, source;
+  } cases[] = {{kAllTriggerSources, VEXO_SEQ_TRIGGER_SOURCE_FRAME_END},
+               {VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END, VEXO_SEQ_TRIGGER_SOURCE_EXPOSURE_END},
+               {VEXO_SEQ_TRIGGER_MASK_FRAME_START | VEXO_SEQ_TRIGGER_MASK_EXPOSURE_END,
+                VEXO_SEQ_TRIGGER_SOURCE_FRAME_START}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE("mask " + std::to_string(c.mask));
+    EngineDriver driver(4, kModel, c.mask);
+    EXPECT_EQ(driver.path().trigger_source, c.source);
+    ASSERT_EQ(driver.setPath(2, VEXO_SEQ_TRIGGER_SOURCE_OFF), VEXO_SUCCESS);
+    ASSERT_EQ(driver.raw(VEXO_SEQ_RESET, nullptr, 0), VEXO_SUCCESS);
+    for (const SequencerSet &set : driver.engine.sequence().sets)
+      EXPECT_EQ(set.path.triggerSource, c.source);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Running: frames follow the path with the set's values.
 
 std::vector<int32_t> runFrames(EngineDriver &driver, int count) {

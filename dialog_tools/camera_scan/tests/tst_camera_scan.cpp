@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -370,7 +371,11 @@ class TestCameraScan : public QObject {
     QCOMPARE(sim_->unplug(2), 0);
     sim_->traceClear();
     click(*dialog, IDC_GET_IMAGE);  // must come back, not hang
-    QCOMPARE(traceOf(QStringLiteral("cl_capture_frame")).size(), 3);
+    const QStringList captures = traceOf(QStringLiteral("cl_capture_frame"));
+    QCOMPARE(captures.size(), 3);
+    // The removed camera refused its capture as "not present".
+    QCOMPARE(captures.filter(QRegularExpression(" = 0$")).size(), 2);
+    QCOMPARE(captures.filter(QRegularExpression(" = 3$")).size(), 1);
     QVERIFY(dialog->picture(IDC_PICTURE_FIRST + 0)->showsFrame());
     QCOMPARE(dialog->picture(IDC_PICTURE_FIRST + 1)->bitmap().toImage(),
              bitmapImage(IDB_TRANSFER_ERROR));

@@ -626,6 +626,36 @@ class TestPixelPeek : public QObject {
     QCOMPARE(boxes_.size(), 1);
   }
 
+  // A removed camera refuses everything: a colour-mode click changes
+  // nothing (the buttons stay on the memory's mode), Acquire draws nothing,
+  // no box but the disconnection's; after the return all works again.
+  void removedCameraChangesNothing() {
+    auto dialog = startDialog();
+    const QStringList properties = imageProperties(*dialog);
+    char *memory = dialog->imageMemory();
+    QCOMPARE(sim_->unplug(1), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(boxTexts(), QStringList({"ERROR: Camera disconnected!"}), 20000);
+    boxes_.clear();
+    sim_->traceClear();
+    QTest::mouseClick(dialog->item(IDC_Y8_MONOCHROME), Qt::LeftButton);
+    QCOMPARE(traceOf("cl_color_mode"), QStringList({QString("cl_color_mode(%1, %2) = %3")
+                                                        .arg(dialog->cameraHandle())
+                                                        .arg(VEXO_CM_MONO8)
+                                                        .arg(VEXO_CAMERA_NOT_PRESENT)}));
+    QVERIFY(dialog->isButtonChecked(IDC_RGB24_COLOR));
+    QVERIFY(!dialog->isButtonChecked(IDC_Y8_MONOCHROME));
+    QCOMPARE(imageProperties(*dialog), properties);
+    QCOMPARE(dialog->imageMemory(), memory);
+    dialog->sendCommand(IDC_ACQUIRE);
+    QCOMPARE(boxes_.size(), 0);
+    QCOMPARE(sim_->plug(1), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(boxTexts(), QStringList({"INFO: Camera reconnected!"}), 20000);
+    sim_->traceClear();
+    dialog->sendCommand(IDC_ACQUIRE);
+    QCOMPARE(traceOf("cl_capture_frame"),
+             QStringList({QString("cl_capture_frame(%1, 1) = 0").arg(dialog->cameraHandle())}));
+  }
+
   void otherEventsAndClosedCameraAreIgnored() {
     auto dialog = startDialog();
     dialog->postMessage(kCameraMessage, 0, 0);

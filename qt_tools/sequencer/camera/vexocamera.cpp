@@ -305,10 +305,14 @@ QSharedPointer<QImage> VexoCamera::copyFrame(const char *memory, int id) {
 
 void VexoCamera::setImageFormat(int format) {
   stopCaptureThread();
+  // A refused format (the camera removed, say) keeps the old size: capture
+  // goes on as before.
+  auto resumeCapture = qScopeGuard([this] { startCaptureThread(); });
   m_frameTimer.invalidate();
   int32_t value = format;
   CHECK(cl_image_format(m_handle, VEXO_IMGFRMT_SET_FORMAT, &value, sizeof(value)),
         "VexoCamera::setImageFormat");
+  resumeCapture.dismiss();
   reallocImageBuffers();
   emit imageSizeChanged();
   startCaptureThread();

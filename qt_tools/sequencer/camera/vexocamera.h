@@ -157,7 +157,8 @@ class VexoCamera : public QObject {
   bool exposureLongEnabled();
   void setExposureLongEnabled(bool enable);
 
-  // Gain: library gain values.
+  // Gain: library gain values. The getters here and of binning and
+  // subsampling throw only for a removed camera.
   int masterGain();
   int redGain();
   int greenGain();
@@ -230,6 +231,10 @@ class VexoCamera : public QObject {
   QSharedPointer<QImage> nextImage(bool *waitFailed);
   QSharedPointer<QImage> copyFrame(const char *memory, int id);
   QMap<int, QString> supportedFactors(int supportedWord, bool horizontal);
+  // The answer of a query that returns a value (gain, factor word); throws
+  // VexoCameraException(VEXO_CAMERA_NOT_PRESENT) when it is the removed
+  // camera's answer.
+  int queriedValue(int answer);
   VexoFlashParams flashParams(uint32_t command);
   void releaseAfterFailedConstruction();
 

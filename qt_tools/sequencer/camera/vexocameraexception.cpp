@@ -5,7 +5,7 @@
 
 #include "cameraerrors.h"
 
-VexoCameraException::VexoCameraException(int code) {
+VexoCameraException::VexoCameraException(int code) : m_code(code) {
   const auto entry = cameraErrorTexts.constFind(code);
   const QString text =
       entry == cameraErrorTexts.constEnd() ? QStringLiteral("Unknown Vexo error.") : *entry;

@@ -16,7 +16,11 @@ class VexoCameraException : public std::exception {
 
   // The message; valid while this exception object lives.
   const char *what() const noexcept override;
+  // The library's result code (VEXO_CAMERA_NOT_PRESENT: the camera was
+  // removed).
+  int errorCode() const noexcept { return m_code; }
 
  private:
+  int m_code;
   std::string m_message;
 };

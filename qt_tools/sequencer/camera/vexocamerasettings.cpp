@@ -43,6 +43,22 @@ int currentFactor(int word, bool horizontal) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Value queries
+
+int VexoCamera::queriedValue(int answer) {
+  // A removed camera answers these queries with VEXO_CAMERA_NOT_PRESENT as
+  // well, which is also a valid value (gain 3, the 2x factor bits of both
+  // directions). A call that answers a result code tells the two apart, so
+  // that a removed camera's answer never shows up as a setting.
+  if (answer != VEXO_CAMERA_NOT_PRESENT) return answer;
+  VexoCameraInfo info;
+  std::memset(&info, 0, sizeof(info));
+  if (cl_get_camera_info(m_handle, &info) == VEXO_CAMERA_NOT_PRESENT)
+    throw VexoCameraException(VEXO_CAMERA_NOT_PRESENT);
+  return answer;
+}
+
+// ---------------------------------------------------------------------------
 // AOI
 
 namespace {
@@ -127,19 +143,19 @@ QMap<int, QString> VexoCamera::supportedFactors(int supportedWord, bool horizont
 }
 
 int VexoCamera::horizontalBinning() {
-  return currentFactor(cl_binning(m_handle, VEXO_GET_CURRENT), true);
+  return currentFactor(queriedValue(cl_binning(m_handle, VEXO_GET_CURRENT)), true);
 }
 
 int VexoCamera::verticalBinning() {
-  return currentFactor(cl_binning(m_handle, VEXO_GET_CURRENT), false);
+  return currentFactor(queriedValue(cl_binning(m_handle, VEXO_GET_CURRENT)), false);
 }
 
 QMap<int, QString> VexoCamera::supportedHorizontalBinning() {
-  return supportedFactors(cl_binning(m_handle, VEXO_GET_SUPPORTED), true);
+  return supportedFactors(queriedValue(cl_binning(m_handle, VEXO_GET_SUPPORTED)), true);
 }
 
 QMap<int, QString> VexoCamera::supportedVerticalBinning() {
-  return supportedFactors(cl_binning(m_handle, VEXO_GET_SUPPORTED), false);
+  return supportedFactors(queriedValue(cl_binning(m_handle, VEXO_GET_SUPPORTED)), false);
 }
 
 void VexoCamera::setHorizontalBinning(int mode) {
@@ -171,19 +187,19 @@ void VexoCamera::setVerticalBinning(int mode) {
 }
 
 int VexoCamera::horizontalSubsampling() {
-  return currentFactor(cl_subsampling(m_handle, VEXO_GET_CURRENT), true);
+  return currentFactor(queriedValue(cl_subsampling(m_handle, VEXO_GET_CURRENT)), true);
 }
 
 int VexoCamera::verticalSubsampling() {
-  return currentFactor(cl_subsampling(m_handle, VEXO_GET_CURRENT), false);
+  return currentFactor(queriedValue(cl_subsampling(m_handle, VEXO_GET_CURRENT)), false);
 }
 
 QMap<int, QString> VexoCamera::supportedHorizontalSubsampling() {
-  return supportedFactors(cl_subsampling(m_handle, VEXO_GET_SUPPORTED), true);
+  return supportedFactors(queriedValue(cl_subsampling(m_handle, VEXO_GET_SUPPORTED)), true);
 }
 
 QMap<int, QString> VexoCamera::supportedVerticalSubsampling() {
-  return supportedFactors(cl_subsampling(m_handle, VEXO_GET_SUPPORTED), false);
+  return supportedFactors(queriedValue(cl_subsampling(m_handle, VEXO_GET_SUPPORTED)), false);
 }
 
 void VexoCamera::setHorizontalSubsampling(int mode) {
@@ -345,23 +361,23 @@ void VexoCamera::setExposureLongEnabled(bool enable) {
 // Gain (the queries return the gain itself, not a result code)
 
 int VexoCamera::masterGain() {
-  return cl_hardware_gain(m_handle, VEXO_GET_GAIN_MASTER, VEXO_GAIN_IGNORE, VEXO_GAIN_IGNORE,
-                          VEXO_GAIN_IGNORE);
+  return queriedValue(cl_hardware_gain(m_handle, VEXO_GET_GAIN_MASTER, VEXO_GAIN_IGNORE,
+                                       VEXO_GAIN_IGNORE, VEXO_GAIN_IGNORE));
 }
 
 int VexoCamera::redGain() {
-  return cl_hardware_gain(m_handle, VEXO_GET_GAIN_RED, VEXO_GAIN_IGNORE, VEXO_GAIN_IGNORE,
-                          VEXO_GAIN_IGNORE);
+  return queriedValue(cl_hardware_gain(m_handle, VEXO_GET_GAIN_RED, VEXO_GAIN_IGNORE,
+                                       VEXO_GAIN_IGNORE, VEXO_GAIN_IGNORE));
 }
 
 int VexoCamera::greenGain() {
-  return cl_hardware_gain(m_handle, VEXO_GET_GAIN_GREEN, VEXO_GAIN_IGNORE, VEXO_GAIN_IGNORE,
-                          VEXO_GAIN_IGNORE);
+  return queriedValue(cl_hardware_gain(m_handle, VEXO_GET_GAIN_GREEN, VEXO_GAIN_IGNORE,
+                                       VEXO_GAIN_IGNORE, VEXO_GAIN_IGNORE));
 }
 
 int VexoCamera::blueGain() {
-  return cl_hardware_gain(m_handle, VEXO_GET_GAIN_BLUE, VEXO_GAIN_IGNORE, VEXO_GAIN_IGNORE,
-                          VEXO_GAIN_IGNORE);
+  return queriedValue(cl_hardware_gain(m_handle, VEXO_GET_GAIN_BLUE, VEXO_GAIN_IGNORE,
+                                       VEXO_GAIN_IGNORE, VEXO_GAIN_IGNORE));
 }
 
 void VexoCamera::setGain(int master, int red, int green, int blue) {

@@ -42,6 +42,9 @@ AcquisitionDialog::AcquisitionDialog(QSharedPointer<VexoCamera> camera_, QWidget
   setStyleSheet(loadStyleSheet(QStringLiteral("base.qss")));
   tryCamera([this] { pixelClocks = camera->pixelClockGetList(); });
   refresh();
+  // Changes made while the camera was removed did not reach it: once it is
+  // back, the form shows what the camera has.
+  connect(camera.data(), &VexoCamera::cameraReconnected, this, &AcquisitionDialog::refresh);
 }
 
 AcquisitionDialog::~AcquisitionDialog() {

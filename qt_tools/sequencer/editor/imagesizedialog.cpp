@@ -88,6 +88,10 @@ ImageSizeDialog::ImageSizeDialog(QSharedPointer<VexoCamera> camera_, QWidget *pa
       timing.haveFramerate && tryCamera([&] { camera->setFramerate(timing.fps); }) &&
       timing.haveExposure)
     tryCamera([&] { camera->setExposure(timing.exposureMs); });
+
+  // Changes made while the camera was removed did not reach it: once it is
+  // back, the form shows what the camera has.
+  connect(camera.data(), &VexoCamera::cameraReconnected, this, &ImageSizeDialog::refresh);
 }
 
 ImageSizeDialog::~ImageSizeDialog() {
@@ -150,14 +154,27 @@ void ImageSizeDialog::fillProfiles() {
   for (const ImageFormatEntry &format : formats) ui->profile->addItem(format.name, format.id);
 }
 
+// The lists stay empty when the camera cannot be read (it was removed).
 void ImageSizeDialog::fillBinningLists() {
-  fillModeList(ui->binning_horizontal, camera->supportedHorizontalBinning());
-  fillModeList(ui->binning_vertical, camera->supportedVerticalBinning());
+  QMap<int, QString> horizontal, vertical;
+  if (!tryCamera([&] {
+        horizontal = camera->supportedHorizontalBinning();
+        vertical = camera->supportedVerticalBinning();
+      }))
+    return;
+  fillModeList(ui->binning_horizontal, horizontal);
+  fillModeList(ui->binning_vertical, vertical);
 }
 
 void ImageSizeDialog::fillSubsamplingLists() {
-  fillModeList(ui->subsampling_horizontal, camera->supportedHorizontalSubsampling());
-  fillModeList(ui->subsampling_vertical, camera->supportedVerticalSubsampling());
+  QMap<int, QString> horizontal, vertical;
+  if (!tryCamera([&] {
+        horizontal = camera->supportedHorizontalSubsampling();
+        vertical = camera->supportedVerticalSubsampling();
+      }))
+    return;
+  fillModeList(ui->subsampling_horizontal, horizontal);
+  fillModeList(ui->subsampling_vertical, vertical);
 }
 
 // Limits, step and value of both AOI spin boxes from the camera, with the
@@ -201,14 +218,28 @@ void ImageSizeDialog::matchProfile() {
   ui->profile->setCurrentIndex(ui->profile->count() > 0 ? match : -1);
 }
 
+// A camera that cannot be read (it was removed) leaves the lists as they
+// are; the reconnection shows the camera's modes again (refresh).
 void ImageSizeDialog::selectBinning() {
-  selectMode(ui->binning_horizontal, camera->horizontalBinning());
-  selectMode(ui->binning_vertical, camera->verticalBinning());
+  int horizontal = 0, vertical = 0;
+  if (!tryCamera([&] {
+        horizontal = camera->horizontalBinning();
+        vertical = camera->verticalBinning();
+      }))
+    return;
+  selectMode(ui->binning_horizontal, horizontal);
+  selectMode(ui->binning_vertical, vertical);
 }
 
 void ImageSizeDialog::selectSubsampling() {
-  selectMode(ui->subsampling_horizontal, camera->horizontalSubsampling());
-  selectMode(ui->subsampling_vertical, camera->verticalSubsampling());
+  int horizontal = 0, vertical = 0;
+  if (!tryCamera([&] {
+        horizontal = camera->horizontalSubsampling();
+        vertical = camera->verticalSubsampling();
+      }))
+    return;
+  selectMode(ui->subsampling_horizontal, horizontal);
+  selectMode(ui->subsampling_vertical, vertical);
 }
 
 int ImageSizeDialog::lowerToIncrement(int value, int increment) {
@@ -220,8 +251,11 @@ int ImageSizeDialog::lowerToIncrement(int value, int increment) {
 // counts as 1), applies it as the AOI width or height and shows it, whether
 // or not the camera took it.
 void ImageSizeDialog::applyAoiSize(int value, bool width) {
+  // The increment is taken only from a read that went through: a refused
+  // one (a removed camera) leaves step 1.
   QSize increment(1, 1);
-  tryCamera([&] { increment = camera->aoiSizeIncrement(); });
+  QSize read;
+  if (tryCamera([&] { read = camera->aoiSizeIncrement(); })) increment = read;
   value = lowerToIncrement(value, width ? increment.width() : increment.height());
   QRect aoi;
   if (tryCamera([&] { aoi = camera->aoi(); })) {

@@ -54,6 +54,8 @@ class TestVexoCamera : public QObject {
   void captureThreadStopBeforeRun();
   void imageSizeSetterOrder_data();
   void imageSizeSetterOrder();
+  void refusedImageSizeKeepsCapturing_data();
+  void refusedImageSizeKeepsCapturing();
   void paddedRowsAreCopiedRowByRow();
   void configurationFileRoundTrip();
   void nameFollowsTheCameraList();
@@ -362,6 +364,52 @@ void TestVexoCamera::imageSizeSetterOrder() {
   QCOMPARE(camera.isLiveVideoEnabled(), live);
   // The capture thread runs afterwards even with live capture off: its
   // waits show in the trace.
+  const int waits = m_session->calls("cl_wait_for_next_image").size();
+  QTRY_VERIFY_WITH_TIMEOUT(m_session->calls("cl_wait_for_next_image").size() > waits, 10000);
+}
+
+// A removed camera refuses every image-size change: the setter throws, the
+// size stays, and the capture thread runs on, so that the live image comes
+// back with the camera.
+void TestVexoCamera::refusedImageSizeKeepsCapturing_data() {
+  QTest::addColumn<int>("setter");
+  QTest::newRow("setAoi") << 0;
+  QTest::newRow("setImageFormat") << 1;
+  QTest::newRow("setVerticalBinning") << 2;
+  QTest::newRow("setHorizontalSubsampling") << 3;
+  QTest::newRow("setVerticalSubsampling") << 4;
+}
+
+void TestVexoCamera::refusedImageSizeKeepsCapturing() {
+  QFETCH(int, setter);
+  VexoCamera camera(kColorUsbCamera);
+  camera.enableLiveVideo(true);
+  const QRect before = camera.aoi();
+  QCOMPARE(m_session->control().unplug(kColorUsbCamera), 0);
+  try {
+    switch (setter) {
+      case 0:
+        camera.setAoi(QRect(0, 0, 640, 480));
+        break;
+      case 1:
+        camera.setImageFormat(4);
+        break;
+      case 2:
+        camera.setVerticalBinning(VEXO_FACTOR_V2X);
+        break;
+      case 3:
+        camera.setHorizontalSubsampling(VEXO_FACTOR_H2X);
+        break;
+      default:
+        camera.setVerticalSubsampling(VEXO_FACTOR_V2X);
+    }
+    QFAIL("a removed camera took the change");
+  } catch (const VexoCameraException &e) {
+    QCOMPARE(e.errorCode(), VEXO_CAMERA_NOT_PRESENT);
+  }
+  QCOMPARE(m_session->control().plug(kColorUsbCamera), 0);
+  QCOMPARE(camera.aoi(), before);
+  QVERIFY(camera.isLiveVideoEnabled());
   const int waits = m_session->calls("cl_wait_for_next_image").size();
   QTRY_VERIFY_WITH_TIMEOUT(m_session->calls("cl_wait_for_next_image").size() > waits, 10000);
 }

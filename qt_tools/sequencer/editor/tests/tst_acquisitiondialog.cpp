@@ -373,8 +373,13 @@ void TestAcquisitionDialog::failingReadsLeaveTheDialogUsable() {
   QCOMPARE(widget<QSpinBox>("pixelclock_value")->value(), 30);
 }
 
+// Every control answers while the camera is removed, nothing reaches the
+// camera, and once it is back the form shows the camera's values again.
 void TestAcquisitionDialog::unpluggedCameraEndsNothing() {
   openDialog();
+  const int pixelClock = m_camera->pixelClock();
+  const double framerate = m_camera->framerate();
+  const double exposure = m_camera->exposure();
   QCOMPARE(m_session->control().unplug(kBenchCamera), 0);
   widget<QSlider>("pixelclock_slider")->setValue(4);
   widget<QSpinBox>("pixelclock_value")->setValue(5);
@@ -383,9 +388,16 @@ void TestAcquisitionDialog::unpluggedCameraEndsNothing() {
   widget<QCheckBox>("exposure_longterm")->setChecked(true);
   m_dialog->refresh();
   QVERIFY(m_dialog->isVisible());
+  QCOMPARE(m_session->control().plug(kBenchCamera), 0);
+  QCOMPARE(m_camera->pixelClock(), pixelClock);
+  QCOMPARE(m_camera->framerate(), framerate);
+  QCOMPARE(m_camera->exposure(), exposure);
+  QVERIFY(!m_camera->exposureLongEnabled());
+  QTRY_COMPARE_WITH_TIMEOUT(widget<QSpinBox>("pixelclock_value")->value(), pixelClock, 10000);
+  QCOMPARE(widget<QDoubleSpinBox>("framerate_value")->value(), hundredths(framerate));
+  QCOMPARE(widget<QDoubleSpinBox>("exposure_value")->value(), hundredths(exposure));
   QTest::mouseClick(widget<QPushButton>("dialog_close"), Qt::LeftButton);
   QVERIFY(!m_dialog->isVisible());
-  QCOMPARE(m_session->control().plug(kBenchCamera), 0);
 }
 
 QTEST_MAIN(TestAcquisitionDialog)

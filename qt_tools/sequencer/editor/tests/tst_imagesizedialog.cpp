@@ -521,7 +521,9 @@ void TestImageSizeDialog::failuresLeaveTheDialogUsable() {
   QCOMPARE(m_camera->horizontalBinning(), 0);
   QCOMPARE(widget<QComboBox>("binning_horizontal")->currentData().toInt(), 0);
 
-  // The camera is pulled out: every control still answers.
+  // The camera is pulled out: every control still answers, nothing reaches
+  // the camera, and once it is back the form shows the camera's values.
+  const QRect before = m_camera->aoi();
   QCOMPARE(m_session->control().unplug(kBenchCamera), 0);
   widget<QSpinBox>("aoi_width")->setValue(640);
   QCOMPARE(widget<QSpinBox>("aoi_width")->value(), 640);
@@ -531,6 +533,12 @@ void TestImageSizeDialog::failuresLeaveTheDialogUsable() {
   m_dialog->refresh();
   QVERIFY(m_dialog->isVisible());
   QCOMPARE(m_session->control().plug(kBenchCamera), 0);
+  QCOMPARE(m_camera->aoi(), before);
+  QCOMPARE(m_camera->verticalBinning(), 0);
+  QCOMPARE(m_camera->horizontalSubsampling(), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(widget<QSpinBox>("aoi_width")->value(), before.width(), 10000);
+  QCOMPARE(widget<QComboBox>("binning_vertical")->currentData().toInt(), 0);
+  QCOMPARE(widget<QComboBox>("subsampling_horizontal")->currentData().toInt(), 0);
   QTest::mouseClick(widget<QPushButton>("dialog_close"), Qt::LeftButton);
   QVERIFY(!m_dialog->isVisible());
 }

@@ -640,6 +640,11 @@ void TestMainWindowRun::unplugAndReplug() {
   QTest::qWait(500);
   QCOMPARE(forcedTriggers(), triggers);  // no software triggers any more
   QVERIFY(markedSets().isEmpty());
+  // One box tells of the removal; the refusals of the removed camera add
+  // none (a configuration job cut short reports its own failure).
+  const QString removed = QStringLiteral("Camera removed!\nPlease reconnect the Camera.");
+  QCOMPARE(m_answerer->texts().count(removed), 1);
+  if (state != "job") QCOMPARE(m_answerer->texts(), QStringList{removed});
 
   m_session->control().plug(1);
   QTRY_VERIFY(!m_window->isCameraRemoved());

@@ -5,8 +5,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 #include <memory>
@@ -59,6 +63,7 @@ class TestPropertyEditors : public QObject {
   void flashModeListAndConstLow();
   void triggerSourceLists_data();
   void triggerSourceLists();
+  void pathEditorOnAnExposureEndCamera();
   void pathEditorOnTheCamera();
   void pathEditorNextSet_data();
   void pathEditorNextSet();
@@ -291,6 +296,67 @@ void TestPropertyEditors::pathEditorOnTheCamera() {
   QCOMPARE(cameraTraffic(m_session->trace(), {"sequencer"}), QStringList{"sequencer(16, 0)"});
 }
 
+// A camera whose paths offer only Exposure End (from a population file):
+// the editor lists Off and Exposure End, choosing Exposure End stores
+// source 3 in the camera, and a source outside the camera's mask is refused
+// with the path left as it was.
+void TestPropertyEditors::pathEditorOnAnExposureEndCamera() {
+  m_camera.reset();
+  QTemporaryDir directory;
+  QVERIFY(directory.isValid());
+  const QString config = directory.filePath("exposure-end.ini");
+  {
+    QFile file(config);
+    QVERIFY(file.open(QFile::WriteOnly | QFile::Text));
+    file.write(
+        "[camera.exposure-end]\n"
+        "model = VX-U13X\n"
+        "serial = EE0001\n"
+        "device_id = 21\n"
+        "width = 1280\n"
+        "height = 1024\n"
+        "sequencer = true\n"
+        "sequencer_trigger_sources = 0x4\n");
+  }
+  QVERIFY(m_session->reset(config));
+  m_camera.reset(new VexoCamera(21));
+  Sequencer sequencer(m_camera);
+  sequencer.setSelectedSet(0);
+  // A reset path already uses the one source the camera offers.
+  QCOMPARE(m_camera->activePath().trigger_source, VEXO_SEQ_TRIGGER_SOURCE_EXPOSURE_END);
+
+  SequencerSet set(QSharedPointer<Sequencer>(), 0, nullptr);
+  std::unique_ptr<SequencerProperty> path(
+      SequencerProperty::create(255, m_camera, &m_filter, &set));
+  auto *pathEditor = static_cast<Properties::Path *>(path.get());
+  auto *sources = rowWidget<QComboBox>(*path, "Trigger source");
+  QVERIFY(sources);
+  QCOMPARE(sources->count(), 2);
+  QCOMPARE(sources->itemText(1), QStringLiteral("Exposure End"));
+
+  sources->setCurrentIndex(0);  // Off
+  QCOMPARE(m_camera->activePath().trigger_source, VEXO_SEQ_TRIGGER_SOURCE_OFF);
+  m_session->clearTrace();
+  sources->setCurrentIndex(sources->findText("Exposure End"));
+  QCOMPARE(cameraTraffic(m_session->trace(), {"sequencer"}),
+           QStringList{QStringLiteral("sequencer(15, 0, %1, 3, 0)").arg(pathEditor->nextSet())});
+  QCOMPARE(m_camera->activePath().trigger_source, VEXO_SEQ_TRIGGER_SOURCE_EXPOSURE_END);
+  QCOMPARE(pathEditor->triggerSource(), VEXO_SEQ_TRIGGER_SOURCE_EXPOSURE_END);
+
+  // Frame End and Frame Start are not this camera's: refused, path unchanged.
+  const VexoSequencerPath before = m_camera->activePath();
+  for (int source : {VEXO_SEQ_TRIGGER_SOURCE_FRAME_END, VEXO_SEQ_TRIGGER_SOURCE_FRAME_START}) {
+    try {
+      m_camera->setActivePath(0, 5, source);
+      QFAIL("the camera took a source outside its mask");
+    } catch (const VexoCameraException &e) {
+      QCOMPARE(e.errorCode(), VEXO_INVALID_PARAMETER);
+    }
+    QCOMPARE(m_camera->activePath().next_set, before.next_set);
+    QCOMPARE(m_camera->activePath().trigger_source, before.trigger_source);
+  }
+}
+
 void TestPropertyEditors::pathEditorNextSet_data() {
   QTest::addColumn<int>("number");
   QTest::addColumn<int>("next");
@@ -411,14 +477,33 @@ void TestPropertyEditors::failuresWhileBuildingAreDropped_data() {
 }
 
 // A getter failure while an editor is built or refreshed ends nothing: the
-// editor is built with every row and shows what it could read.
+// editor is built with every row and shows what it could read. An unplugged
+// camera refuses every call, and nothing the editor writes reaches it.
 void TestPropertyEditors::failuresWhileBuildingAreDropped() {
   QFETCH(quint32, id);
   QFETCH(int, ordinal);
+  const auto cameraState = [this] {
+    const QPoint offset = m_camera->aoiOffset();
+    const VexoSequencerPath path = m_camera->activePath();
+    return QVariantList{m_camera->exposure(), m_camera->masterGain(), offset.x(),
+                        offset.y(),           m_camera->flashMode(),  path.next_set,
+                        path.trigger_source};
+  };
+  const QVariantList before = cameraState();
   if (ordinal)
     m_session->control().failCall(ordinal, 0, 1000, VEXO_INVALID_HANDLE);
   else
     QCOMPARE(m_session->control().unplug(kColourCamera), 0);
+  m_session->clearTrace();
+  auto checkUnplugged = qScopeGuard([&] {
+    if (ordinal != 0) return;
+    // Every call on the camera's handle was refused as "not present".
+    const QStringList calls = m_session->trace().filter(QRegularExpression("^cl_\\w+\\(\\d"));
+    QVERIFY(!calls.isEmpty());
+    for (const QString &call : calls) QVERIFY2(call.endsWith(" = 3"), qPrintable(call));
+    QCOMPARE(m_session->control().plug(kColourCamera), 0);
+    QCOMPARE(cameraState(), before);
+  });
   SequencerSet set(QSharedPointer<Sequencer>(), 0, nullptr);
   std::unique_ptr<SequencerProperty> property(
       SequencerProperty::create(id, m_camera, &m_filter, &set));

@@ -236,8 +236,8 @@ void TestSequenceWriting::failurePartWayLeavesConfigurationMode_data() {
 }
 
 // A camera failure ends the walk with the exception; what was switched on
-// stays on, and the boxes are untouched. An unplugged camera still takes
-// its settings (only frames stop), so the walk completes.
+// stays on, and the boxes are untouched. An unplugged camera refuses the
+// first call, so nothing is switched on.
 void TestSequenceWriting::failurePartWayLeavesConfigurationMode() {
   QFETCH(int, skip);
   QFETCH(int, modeAfter);
@@ -248,20 +248,18 @@ void TestSequenceWriting::failurePartWayLeavesConfigurationMode() {
   else
     QCOMPARE(m_session->control().unplug(kCamera), 0);
   m_session->clearTrace();
-  if (skip < 0) {
+  try {
     m_sequencer->writeSets(sets, false);
-    const QStringList traffic = writingTraffic(m_session->trace());
-    QCOMPARE(traffic.mid(0, 2), header().mid(0, 2));
-    QCOMPARE(traffic.mid(traffic.size() - 2), kFooter);
-    QCOMPARE(configurationMode(), 0);
-  } else {
-    QVERIFY_EXCEPTION_THROWN(m_sequencer->writeSets(sets, false), VexoCameraException);
-    const QStringList traffic = writingTraffic(m_session->trace());
-    QVERIFY(!traffic.contains("sequencer(3, 0)"));
-    QVERIFY(!traffic.contains("set_trigger_mode(4104)"));
-    QCOMPARE(configurationMode(), modeAfter);
-    m_sequencer->enableConfigurationMode(false);
+    QFAIL("the walk went through");
+  } catch (const VexoCameraException &e) {
+    QCOMPARE(e.errorCode(), skip >= 0 ? VEXO_INVALID_HANDLE : VEXO_CAMERA_NOT_PRESENT);
   }
+  const QStringList traffic = writingTraffic(m_session->trace());
+  QVERIFY(!traffic.contains("sequencer(3, 0)"));
+  QVERIFY(!traffic.contains("set_trigger_mode(4104)"));
+  if (skip < 0) QCOMPARE(m_session->control().plug(kCamera), 0);
+  QCOMPARE(configurationMode(), modeAfter);
+  m_sequencer->enableConfigurationMode(false);
   QCOMPARE(m_workspace->sets(), sets);
   for (SequencerSet *set : sets) QCOMPARE(set->properties().size(), 2);
 }

@@ -8,6 +8,7 @@
 #include <QGraphicsProxyWidget>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 #include <cstring>
@@ -440,10 +441,15 @@ void TestWorkspace::setsWithValues() {
 }
 
 // With the camera unplugged, sets still get every editor, selection still
-// works and removal still hands the focus on; nothing is thrown.
+// works and removal still hands the focus on; nothing is thrown. The
+// camera refuses every write, and the user's values stay in the boxes.
 void TestWorkspace::cameraGoneWhileBuildingAndSelecting() {
   show(800);
   addSets(1, sequencerFeatures.keys());
+  auto *firstExposure = qobject_cast<QDoubleSpinBox *>(
+      m_workspace->sets().first()->properties().first()->rows().first().second);
+  QVERIFY(firstExposure);
+  firstExposure->setValue(4.0);
   QCOMPARE(m_session->control().unplug(kCamera), 0);
   addSets(2, sequencerFeatures.keys());
   const QList<SequencerSet *> sets = m_workspace->sets();
@@ -451,8 +457,16 @@ void TestWorkspace::cameraGoneWhileBuildingAndSelecting() {
     QCOMPARE(set->properties().size(), sequencerFeatures.size());
     QVERIFY(set->pathProperty());
   }
+  m_session->clearTrace();
+  focus(sets[0]);
+  const QStringList writes =
+      m_session->trace().filter(QRegularExpression("^cl_exposure\\(\\d+, 12,"));
+  QVERIFY2(!writes.isEmpty(), qPrintable(m_session->trace().join(" | ")));
+  for (const QString &write : writes) QVERIFY2(write.endsWith(" = 3"), qPrintable(write));
+  QCOMPARE(firstExposure->value(), 4.0);
   focus(sets[1]);
   m_workspace->updateAllSettings();
+  QCOMPARE(firstExposure->value(), 4.0);
   QVERIFY(m_workspace->removeSelectedSet());
   QTRY_COMPARE_WITH_TIMEOUT(m_workspace->selectedSet(), sets[2], kFocusTimeoutMs);
   QCOMPARE(m_workspace->sets().size(), 2);
