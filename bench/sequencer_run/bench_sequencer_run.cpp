@@ -48,7 +48,7 @@ double median(std::vector<double> values) {
 
 bool anyMarked(SequencerWorkspace *workspace) {
   for (SequencerSet *set : workspace->sets())
-    if (set->styleSheet().contains(SetTitleFocusedStyle)) return true;
+    if (set->titleHighlighted()) return true;
   return false;
 }
 

@@ -56,9 +56,7 @@ int main(int argc, char *argv[]) {
   // Run for a while, then catch a moment with a marked box and a picture.
   waitMs(2500);
   // A moment when the middle box is the active one.
-  auto marked = [&] {
-    return workspace->sets().at(1)->styleSheet().contains(SetTitleFocusedStyle);
-  };
+  auto marked = [&] { return workspace->sets().at(1)->titleHighlighted(); };
   for (int i = 0; i < 200 && !marked(); ++i) waitMs(20);
   const QRect frame = window.frameGeometry();
   const QPixmap picture =

@@ -168,8 +168,7 @@ bool TestMainWindowRun::waitForTriggers(int count, int timeoutMs) {
 
 bool TestMainWindowRun::isMarked(SequencerSet *set) {
   // The active set looks like a focused and hovered box: accent title.
-  return set->styleSheet().contains(SetTitleFocusedStyle) &&
-         set->styleSheet().contains(SetBorderHoverStyle);
+  return set->titleHighlighted() && set->borderHighlighted();
 }
 
 QList<int> TestMainWindowRun::markedSets() const {
