@@ -223,6 +223,7 @@ class VexoCamera : public QObject {
   // wait at once (not a timeout), so that it does not spin.
   QSharedPointer<QImage> nextImage(bool *waitFailed);
   QSharedPointer<QImage> copyFrame(const char *memory, int id);
+  QImage takePooledFrame(int width, int height, int *slot);
   QMap<int, QString> supportedFactors(int supportedWord, bool horizontal);
   VexoFlashParams flashParams(uint32_t command);
   void releaseAfterFailedConstruction();
@@ -239,6 +240,11 @@ class VexoCamera : public QObject {
   // Paces frame production; changed only while the capture thread is
   // stopped, used by the capture thread while it runs.
   FrameTimer m_frameTimer;
+  // Frame images whose pixels are reused once no frame holds them (the frame
+  // on its way to the display, the one it scales, the one being copied).
+  // Used by whichever thread runs the frame loop.
+  static constexpr int kFramePoolSize = 3;
+  QVector<QImage> m_framePool;
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<QImage>)

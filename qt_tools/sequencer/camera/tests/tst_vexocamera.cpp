@@ -55,6 +55,7 @@ class TestVexoCamera : public QObject {
   void imageSizeSetterOrder_data();
   void imageSizeSetterOrder();
   void paddedRowsAreCopiedRowByRow();
+  void heldFramesKeepTheirPixels();
   void configurationFileRoundTrip();
   void nameFollowsTheCameraList();
   void destructionWithFailingStopStillCloses();
@@ -364,6 +365,43 @@ void TestVexoCamera::imageSizeSetterOrder() {
   // waits show in the trace.
   const int waits = m_session->calls("cl_wait_for_next_image").size();
   QTRY_VERIFY_WITH_TIMEOUT(m_session->calls("cl_wait_for_next_image").size() > waits, 10000);
+}
+
+// Frame images are reused once nobody holds them: a frame still held (by
+// the display, a receiver) keeps its pixels while later frames come, and a
+// frame let go is reused without showing through in the frames still held.
+void TestVexoCamera::heldFramesKeepTheirPixels() {
+  VexoCamera camera(kColorUsbCamera);
+  camera.setFrameClock(&ManualClock::read);
+  camera.setFramerate(2.0);
+  QCOMPARE(cl_set_trigger_mode(camera.handle(), VexoCamera::kSoftwareTriggerMode), 0);
+  QCOMPARE(cl_start_live(camera.handle(), 0), 0);
+  auto nextFrame = [&]() {
+    ManualClock::advanceMs(31);
+    camera.trigger();
+    return camera.waitForNextImage();
+  };
+  QList<QSharedPointer<QImage>> held;
+  QList<QImage> copies;  // deep copies taken when each frame arrived
+  for (int i = 0; i < 6; ++i) {
+    QSharedPointer<QImage> frame = nextFrame();
+    QVERIFY(frame);
+    copies << frame->copy();
+    if (i % 2 == 0) held << frame;  // the odd ones are let go at once
+  }
+  // Held frames differ (the frame number is drawn into each) and still
+  // show what they showed when they came.
+  for (int i = 0; i < held.size(); ++i) {
+    QCOMPARE(*held[i], copies[2 * i]);
+    if (i > 0) QVERIFY(*held[i] != *held[i - 1]);
+  }
+  held.clear();
+  for (int i = 0; i < 4; ++i) {
+    const QSharedPointer<QImage> frame = nextFrame();
+    QVERIFY(frame);
+    QCOMPARE(frame->size(), QSize(1280, 1024));
+    QVERIFY(*frame != copies.last());
+  }
 }
 
 void TestVexoCamera::paddedRowsAreCopiedRowByRow() {
