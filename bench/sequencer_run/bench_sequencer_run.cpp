@@ -11,9 +11,12 @@
 //    divided by the number of frames displayed, as a ratio to the display
 //    gate of 30 ms. Goal: <= 0.1.
 //
-// Usage: bench_sequencer_run [starts] [seconds of live run]
+// Usage: bench_sequencer_run [starts] [seconds of live run] [camera row]
 // (VEXO_API_LIBRARY may name the library; by default the one built beside
-// this program is used; runs offscreen unless QT_QPA_PLATFORM says other.)
+// this program is used; runs offscreen unless QT_QPA_PLATFORM says other.
+// The camera row picks the camera of the list, 0 the first; with
+// VEXO_SIM_CONFIG=bench/sensor_scale/sensor_scale.ini rows 0 to 3 are the
+// 1.3, 5, 12 and 20 MP cameras.)
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,12 +67,13 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
 int main(int argc, char *argv[]) {
   const int starts = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
   const int liveSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+  const int cameraRow = argc > 3 ? std::max(0, atoi(argv[3])) : 0;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   PrivateProgramState state;
   qInstallMessageHandler(&quietHandler);
   QApplication application(argc, argv);
   if (!loadDefaultCameraLibrary()) return 1;
-  acceptCameraDialog(20);
+  acceptCameraDialog(20, cameraRow);
   MainWindow window;
   window.show();
   if (!window.camera()) {
@@ -131,6 +135,7 @@ int main(int argc, char *argv[]) {
   const double perFrame = cpu / frames;
   std::printf("GUI thread per displayed %dx%d frame (%d frames in %d s): %.2f ms\n", size.width(),
               size.height(), frames, liveSeconds, perFrame);
-  std::printf("display gate: 30 ms; ratio %.3f (goal <= 0.1)\n", perFrame / 30.0);
+  std::printf("display gate: 30 ms; ratio %.3f (goal <= 0.1: %s)\n", perFrame / 30.0,
+              perFrame / 30.0 <= 0.1 ? "met" : "not met");
   return 0;
 }
