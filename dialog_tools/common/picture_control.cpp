@@ -16,6 +16,8 @@ PictureControl::PictureControl(QWidget *parent) : QFrame(parent) {
   // The control paints every pixel itself, so its parent never has to paint
   // behind it.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  clientWidth_ = contentsRect().width();
+  clientHeight_ = contentsRect().height();
 }
 
 PictureControl::~PictureControl() {
@@ -26,12 +28,18 @@ void PictureControl::setBitmap(const QPixmap &pixmap) {
   bitmap_ = pixmap;
   showsFrame_ = false;
   frame_ = QImage();
+  stretched_ = QImage();
   overlays_.clear();
   update();
 }
 
 void PictureControl::showFrame(const QImage &frame, int mode) {
+  showStretchedFrame(frame, mode, QImage());
+}
+
+void PictureControl::showStretchedFrame(const QImage &frame, int mode, const QImage &stretched) {
   frame_ = frame;
+  stretched_ = stretched;
   frameMode_ = mode;
   showsFrame_ = true;
   ++drawCount_;
@@ -59,8 +67,15 @@ void PictureControl::drawCallback(void *context, const uint8_t *bgrx, int32_t wi
   if (QThread::currentThread() == self->thread()) {
     self->showFrame(copy, mode);
   } else {
+    // Scaled here, so that the control's thread (the GUI thread) only
+    // copies the picture to the screen when it paints.
+    const QSize client(self->clientWidth_.load(), self->clientHeight_.load());
+    QImage stretched;
+    if (mode == VEXO_RENDER_STRETCH && !client.isEmpty() && client != copy.size())
+      stretched = copy.scaled(client, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QMetaObject::invokeMethod(
-        self, [self, copy, mode] { self->showFrame(copy, mode); }, Qt::QueuedConnection);
+        self, [self, copy, mode, stretched] { self->showStretchedFrame(copy, mode, stretched); },
+        Qt::QueuedConnection);
   }
 }
 
@@ -95,7 +110,18 @@ void PictureControl::paintEvent(QPaintEvent *event) {
   QFrame::paintEvent(event);  // the border
 }
 
+void PictureControl::resizeEvent(QResizeEvent *event) {
+  clientWidth_ = contentsRect().width();
+  clientHeight_ = contentsRect().height();
+  QFrame::resizeEvent(event);
+}
+
 void PictureControl::paintFrame(QPainter &painter, const QRect &client) {
+  if (frameMode_ == VEXO_RENDER_STRETCH && !stretched_.isNull() &&
+      stretched_.size() == client.size()) {
+    painter.drawImage(client.topLeft(), stretched_);
+    return;
+  }
   switch (frameMode_) {
     case VEXO_RENDER_NORMAL:
       painter.drawImage(client.topLeft(), frame_);
