@@ -90,8 +90,16 @@ void PictureControl::postCallback(void *context, uint32_t message, uintptr_t wpa
 void PictureControl::paintEvent(QPaintEvent *event) {
   {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
     const QRect client = contentsRect();
+    // A frame stretched over the client area covers it: only the border
+    // around it needs the background.
+    const bool covered = showsFrame_ && frameMode_ == VEXO_RENDER_STRETCH && !frame_.isNull();
+    if (covered) {
+      for (const QRect &part : QRegion(rect()).subtracted(client))
+        painter.fillRect(part, palette().window());
+    } else {
+      painter.fillRect(rect(), palette().window());
+    }
     painter.setClipRect(client);
     if (showsFrame_) {
       paintFrame(painter, client);
@@ -135,7 +143,11 @@ void PictureControl::paintFrame(QPainter &painter, const QRect &client) {
       painter.drawImage(target, frame_);
       break;
     }
-    default:  // VEXO_RENDER_STRETCH
+    default:                                 // VEXO_RENDER_STRETCH
+      if (frame_.size() == client.size()) {  // already the client's size: a plain copy
+        painter.drawImage(client.topLeft(), frame_);
+        break;
+      }
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
       painter.drawImage(client, frame_);
       break;
