@@ -7,11 +7,15 @@
 // line shows a sequence cycling through four sequencer sets, one a brightness
 // (exposure times gain) that changes on every frame, and one a sequence of 32
 // sets, each with its own brightness. Every line counts against the goal and
-// says whether it meets it. Runs a few seconds; no arguments.
+// says whether it meets it. Runs a few seconds.
+//
+// Usage: bench_simulator_frames [width height]: with a size, only the steady,
+// "new gain" and 32-set lines of an RGB24 frame of that size.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -56,8 +60,8 @@ int32_t pitchOf(int32_t width, int32_t bitsPerPixel) {
 
 }  // namespace
 
-int main() {
-  const Case cases[] = {
+int main(int argc, char **argv) {
+  std::vector<Case> cases = {
       {"1280x1024 mode 129 (RGB24)", 1280, 1024, VEXO_CM_RGB8_PACKED, 24, 0, false, false},
       {"1280x1024 mode 6 (Y8)", 1280, 1024, VEXO_CM_MONO8, 8, 0, false, false},
       {"2560x1920 mode 129 (RGB24)", kLargestWidth, kLargestHeight, VEXO_CM_RGB8_PACKED, 24, 0,
@@ -68,6 +72,16 @@ int main() {
       {"1280x1024 mode 6, new gain", 1280, 1024, VEXO_CM_MONO8, 8, 0, true, false},
       {"1280x1024 129, 32 sets+gains", 1280, 1024, VEXO_CM_RGB8_PACKED, 24, 32, false, true},
   };
+  static char labels[3][64];
+  if (argc > 2) {
+    const int32_t w = std::max(16, std::atoi(argv[1])), h = std::max(16, std::atoi(argv[2]));
+    std::snprintf(labels[0], sizeof labels[0], "%dx%d mode 129 (RGB24)", w, h);
+    std::snprintf(labels[1], sizeof labels[1], "%dx%d mode 129, new gain", w, h);
+    std::snprintf(labels[2], sizeof labels[2], "%dx%d 129, 32 sets+gains", w, h);
+    cases = {{labels[0], w, h, VEXO_CM_RGB8_PACKED, 24, 0, false, false},
+             {labels[1], w, h, VEXO_CM_RGB8_PACKED, 24, 0, true, false},
+             {labels[2], w, h, VEXO_CM_RGB8_PACKED, 24, 32, false, true}};
+  }
   std::printf("%-28s %11s %9s %11s %9s %7s %11s\n", "frame", "memcpy ns", "MB/s", "frame ns",
               "MB/s", "ratio", "first ns");
   bool allWithinGoal = true;

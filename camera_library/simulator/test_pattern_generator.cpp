@@ -68,7 +68,9 @@ namespace {
 constexpr int kBandPeriod = 128;  // output pixels; the band pattern repeats with it
 constexpr int kBandStep = 4;      // output pixels per frame; even keeps UYVY pairs and Bayer phase
 constexpr size_t kMaxPrepared = 8;
-constexpr size_t kMaxPreparedBytes = size_t(128) << 20;
+// Enough for a 20 MP RGB frame prepared at four powers of two (gains from a
+// quarter to four times), as a sequence whose sets span them needs.
+constexpr size_t kMaxPreparedBytes = size_t(320) << 20;
 constexpr int kMaxLevel = 4095;  // scene values are 12-bit
 constexpr int kFloor = 96;       // lowest scene level of any static region
 constexpr int64_t kMaxPixels = int64_t(1) << 27;
