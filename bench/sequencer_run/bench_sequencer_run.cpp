@@ -28,6 +28,7 @@
 
 #include "mainwindow.h"
 #include "programdriver.h"
+#include "qdisplaywidget.h"
 #include "qtogglebutton.h"
 #include "sequencerset.h"
 #include "sequencerworkspace.h"
@@ -86,16 +87,15 @@ int main(int argc, char *argv[]) {
   for (int i = 0; i < 32; ++i) window.findChild<QAction *>("action_addsequence")->trigger();
   QAction *run = window.findChild<QAction *>("action_run");
 
-  // Every frame report reaches the window first (its connection was made
+  // Every shown picture reaches the window first (its connection was made
   // first); this one then sees whether a box carries the mark.
   bool marked = false;
   int framesShown = 0;
-  QObject::connect(
-      window.camera().data(), &VexoCamera::activeSetChanged, &window,
-      [&](int) { marked = marked || anyMarked(workspace); }, Qt::QueuedConnection);
-  QObject::connect(
-      window.camera().data(), &VexoCamera::imageCaptured, &window, [&]() { ++framesShown; },
-      Qt::QueuedConnection);
+  auto *display = window.findChild<QDisplayWidget *>("cameraview");
+  QObject::connect(display, &QDisplayWidget::pictureShown, &window, [&](int) {
+    marked = marked || anyMarked(workspace);
+    ++framesShown;
+  });
 
   // 1. Start latency.
   std::vector<double> latencies;

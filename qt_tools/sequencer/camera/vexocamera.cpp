@@ -264,7 +264,7 @@ QSharedPointer<QImage> VexoCamera::nextImage(bool *waitFailed) {
       std::memset(&info, 0, sizeof(info));
       CHECK(cl_get_image_info(m_handle, id, &info, sizeof(info)), "VexoCamera::waitForNextImage");
       emit activeSetChanged(int(info.sequencer_set));
-      frame = copyFrame(memory, id);
+      frame = copyFrame(memory, id, int(info.sequencer_set));
     }
   } catch (const std::exception &) {
     frame.reset();
@@ -276,7 +276,7 @@ QSharedPointer<QImage> VexoCamera::nextImage(bool *waitFailed) {
 // Copies the filled buffer into a new RGB image. Both sides may pad their
 // rows (the library's and QImage's rows are both 4-byte aligned), so rows are
 // copied one by one with each side's pitch unless the pitches agree.
-QSharedPointer<QImage> VexoCamera::copyFrame(const char *memory, int id) {
+QSharedPointer<QImage> VexoCamera::copyFrame(const char *memory, int id, int sequencerSet) {
   const QRect area = aoi();
   int32_t memoryWidth = 0, memoryHeight = 0, bitsPerPixel = 0, pitch = 0;
   CHECK(cl_inquire_image_mem(m_handle, const_cast<char *>(memory), id, &memoryWidth, &memoryHeight,
@@ -299,6 +299,7 @@ QSharedPointer<QImage> VexoCamera::copyFrame(const char *memory, int id) {
     for (int row = 0; row < height; ++row)
       std::memcpy(target + row * targetPitch, memory + qsizetype(row) * pitch, size_t(rowBytes));
   }
+  image.setText(QLatin1String(kFrameSetKey), QString::number(sequencerSet));
   if (slot >= 0) m_framePool[slot] = image;
   return QSharedPointer<QImage>::create(std::move(image));
 }

@@ -103,6 +103,7 @@ void DisplayScaler::run() {
       width = m_pendingWidth;
     }
     QImage picture = scaleToWidth(*frame, width);
+    for (const QString &key : frame->textKeys()) picture.setText(key, frame->text(key));
     frame.reset();  // the camera's frame goes back before the picture is shown
     if (!picture.isNull()) m_deliver(std::move(picture));
   }

@@ -25,7 +25,8 @@ class DisplayScaler {
   DisplayScaler(const DisplayScaler &) = delete;
   DisplayScaler &operator=(const DisplayScaler &) = delete;
 
-  // Hands a frame over to be shown `width` pixels wide. A frame still
+  // Hands a frame over to be shown `width` pixels wide (the picture keeps
+  // the frame's texts). A frame still
   // waiting is replaced: the display shows the newest, never a backlog.
   void submit(QSharedPointer<QImage> frame, int width);
 

@@ -8,6 +8,12 @@
 
 #include "displayscaler.h"
 
+namespace {
+// The frame text that names its sequencer set (VexoCamera::kFrameSetKey;
+// the widgets library does not depend on the camera's).
+const char kFrameSetKey[] = "sequencerSet";
+}  // namespace
+
 QDisplayWidget::QDisplayWidget(QWidget *parent)
     : QWidget(parent), m_label(new QLabel(this)), m_layout(new QHBoxLayout(this)) {
   m_layout->addWidget(m_label);
@@ -37,6 +43,9 @@ void QDisplayWidget::setImage(QSharedPointer<QImage> image) {
 void QDisplayWidget::showPicture(const QImage &picture) {
   m_label->setPixmap(QPixmap::fromImage(picture, Qt::AutoColor));
   ++m_picturesShown;
+  bool known = false;
+  const int set = picture.text(QLatin1String(kFrameSetKey)).toInt(&known);
+  emit pictureShown(known ? set : -1);
 }
 
 void QDisplayWidget::resizeEvent(QResizeEvent *) {

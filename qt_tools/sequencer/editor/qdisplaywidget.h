@@ -27,6 +27,12 @@ class QDisplayWidget : public QWidget {
   // Pictures shown so far (for tests and benchmarks). GUI thread.
   int picturesShown() const { return m_picturesShown; }
 
+ signals:
+  // A picture is on the screen now; `sequencerSet` is the set its frame was
+  // taken with (the frame's text VexoCamera::kFrameSetKey), -1 if it has
+  // none. The active-set mark follows it, so mark and picture agree.
+  void pictureShown(int sequencerSet);
+
  public slots:
   // Hands `image` to the scaling thread, to be shown at the current width
   // (aspect ratio kept) once it is scaled; the newest frame replaces one

@@ -14,6 +14,7 @@
 #include "imagesizedialog.h"
 #include "mainwindow.h"
 #include "mainwindowharness.h"
+#include "qdisplaywidget.h"
 #include "qtogglebutton.h"
 #include "queuedspy.h"
 #include "sequencer.h"
@@ -729,15 +730,14 @@ void TestMainWindowRun::longRunFollowsTheRing() {
   QCOMPARE(workspace()->sets().size(), 32);
   QList<int> reported;
   bool markFollowed = true;
-  // Checked after the window has handled each report (queued after its own
-  // connection): exactly the reported box carries the mark.
-  connect(
-      m_window->camera().data(), &VexoCamera::activeSetChanged, this,
-      [&](int set) {
-        reported << set;
-        if (markedSets() != QList<int>{set}) markFollowed = false;
-      },
-      Qt::QueuedConnection);
+  // Checked after the window has handled each shown picture (connected
+  // after its own connection): exactly the box of the picture's set carries
+  // the mark.
+  connect(m_window->findChild<QDisplayWidget *>("cameraview"), &QDisplayWidget::pictureShown, this,
+          [&](int set) {
+            reported << set;
+            if (markedSets() != QList<int>{set}) markFollowed = false;
+          });
   action("action_run")->setChecked(true);
   QVERIFY(action("action_run")->isChecked());
   QTRY_VERIFY_WITH_TIMEOUT(reported.size() >= 100, 120000);
