@@ -218,6 +218,8 @@ void TestVexoCamera::triggeredFrameReachesReceivers() {
   QVERIFY(frame);
   QCOMPARE(frame->size(), QSize(1280, 1024));
   QCOMPARE(frame->format(), QImage::Format_RGB888);
+  // The frame names its set, as activeSetChanged did.
+  QCOMPARE(frame->text(QLatin1String(VexoCamera::kFrameSetKey)), QStringLiteral("0"));
   camera.enableLiveVideo(false);
 }
 

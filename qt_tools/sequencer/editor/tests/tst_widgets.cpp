@@ -45,6 +45,7 @@ class TestWidgets : public QObject {
   void displayScalesToItsWidth();
   void displayKeepsThePictureOnResizeAndEmptyFrames();
   void displayPictureIsSmoothWhenSmallerAndExactOtherwise();
+  void displayNamesTheSetOfTheShownPicture();
   void toggleRestoresTheStyleItHad();
   void togglePressEmitsIdAndState();
   void toggleTakesNoFocus();
@@ -72,6 +73,22 @@ void TestWidgets::displayScalesToItsWidth() {
   display.resize(displayWidth, 300);
   display.setImage(frame(frameSize.width(), frameSize.height()));
   QTRY_COMPARE_WITH_TIMEOUT(display.label()->pixmap(Qt::ReturnByValue).size(), shown, 10000);
+}
+
+// When a picture is on the screen the display names the sequencer set of
+// its frame (the active-set mark follows it), -1 for a frame without one.
+void TestWidgets::displayNamesTheSetOfTheShownPicture() {
+  QDisplayWidget display;
+  display.resize(320, 240);
+  QSignalSpy shown(&display, &QDisplayWidget::pictureShown);
+  auto withSet = frame(640, 480);
+  withSet->setText(QStringLiteral("sequencerSet"), QStringLiteral("7"));
+  display.setImage(withSet);
+  QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 10000);
+  QCOMPARE(shown.at(0).at(0).toInt(), 7);
+  display.setImage(frame(640, 480));
+  QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 2, 10000);
+  QCOMPARE(shown.at(1).at(0).toInt(), -1);
 }
 
 void TestWidgets::displayKeepsThePictureOnResizeAndEmptyFrames() {
