@@ -4,10 +4,53 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QThread>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "posted_message.h"
 
 namespace vexo_dlg {
+
+namespace {
+
+// `frame` (32-bit pixels) made `size` smaller: each pixel the mean of the
+// frame pixels its area covers. Plain loops on the calling thread (Qt's
+// smooth scaling would hand parts of the work to its own thread pool).
+QImage areaMean(const QImage &frame, const QSize &size) {
+  const int w = size.width(), h = size.height();
+  QImage picture(w, h, QImage::Format_RGB32);
+  if (picture.isNull()) return picture;
+  std::vector<int> columns(size_t(w) + 1), rows(size_t(h) + 1);
+  for (int i = 0; i <= w; ++i) columns[size_t(i)] = int(int64_t(i) * frame.width() / w);
+  for (int i = 0; i <= h; ++i) rows[size_t(i)] = int(int64_t(i) * frame.height() / h);
+  std::vector<uint32_t> sums(size_t(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int sy = rows[size_t(y)]; sy < rows[size_t(y) + 1]; ++sy) {
+      const QRgb *in = reinterpret_cast<const QRgb *>(frame.constScanLine(sy));
+      uint32_t *sum = sums.data();
+      for (int x = 0; x < w; ++x, sum += 3) {
+        for (int sx = columns[size_t(x)]; sx < columns[size_t(x) + 1]; ++sx) {
+          sum[0] += uint32_t(qRed(in[sx]));
+          sum[1] += uint32_t(qGreen(in[sx]));
+          sum[2] += uint32_t(qBlue(in[sx]));
+        }
+      }
+    }
+    QRgb *out = reinterpret_cast<QRgb *>(picture.scanLine(y));
+    const uint32_t rowCount = uint32_t(rows[size_t(y) + 1] - rows[size_t(y)]);
+    const uint32_t *sum = sums.data();
+    for (int x = 0; x < w; ++x, sum += 3) {
+      const uint32_t n = rowCount * uint32_t(columns[size_t(x) + 1] - columns[size_t(x)]);
+      out[x] =
+          qRgb(int((sum[0] + n / 2) / n), int((sum[1] + n / 2) / n), int((sum[2] + n / 2) / n));
+    }
+  }
+  return picture;
+}
+
+}  // namespace
 
 PictureControl::PictureControl(QWidget *parent) : QFrame(parent) {
   window_.context = this;
@@ -71,8 +114,9 @@ void PictureControl::drawCallback(void *context, const uint8_t *bgrx, int32_t wi
     // copies the picture to the screen when it paints.
     const QSize client(self->clientWidth_.load(), self->clientHeight_.load());
     QImage stretched;
-    if (mode == VEXO_RENDER_STRETCH && !client.isEmpty() && client != copy.size())
-      stretched = copy.scaled(client, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (mode == VEXO_RENDER_STRETCH && !client.isEmpty() && client.width() < copy.width() &&
+        client.height() < copy.height())
+      stretched = areaMean(copy, client);
     QMetaObject::invokeMethod(
         self, [self, copy, mode, stretched] { self->showStretchedFrame(copy, mode, stretched); },
         Qt::QueuedConnection);

@@ -118,9 +118,10 @@ QImage DisplayScaler::scaleToWidth(const QImage &frame, int width) {
     if (width == frame.width() && height == frame.height()) return rgb32;
     return rgb32.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   }
-  if (width > frame.width() || height > frame.height()) {  // one side grows: Qt's smooth path
+  if (width > frame.width() || height > frame.height()) {
+    // One side grows (a rounding of the height): nearest pixel, as zoom-in.
     return frame.convertToFormat(QImage::Format_RGB32)
-        .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        .scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   }
   if (frame.format() == QImage::Format_RGB888) return areaMean(frame, width, height);
   return areaMean(frame.convertToFormat(QImage::Format_RGB888), width, height);
