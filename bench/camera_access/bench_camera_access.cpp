@@ -8,8 +8,11 @@
 // count. Medians of many frames are compared; the baseline copies frames
 // fresh from the same camera in the same loop.
 //
-// Usage: bench_camera_access [frames per size]   (VEXO_API_LIBRARY may name
-// the library; by default the one built beside this program is used)
+// Usage: bench_camera_access [frames per size [device id ...]]
+// (VEXO_API_LIBRARY may name the library; by default the one built beside
+// this program is used. Device ids name cameras of the population in force,
+// e.g. VEXO_SIM_CONFIG=bench/sensor_scale/sensor_scale.ini; without them,
+// devices 1 and 2 of the default population are measured.)
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -108,8 +111,11 @@ int main(int argc, char **argv) {
   }
   // Default population: device 1 has 1280 x 1024, device 2 the largest
   // sensor (2560 x 1920).
+  std::vector<int> deviceIds;
+  for (int i = 2; i < argc; ++i) deviceIds.push_back(std::atoi(argv[i]));
+  if (deviceIds.empty()) deviceIds = {1, 2};
   bool allMet = true;
-  for (int deviceId : {1, 2}) {
+  for (int deviceId : deviceIds) {
     Result result;
     try {
       if (!measure(deviceId, frames, &result)) {
@@ -124,8 +130,9 @@ int main(int argc, char **argv) {
     allMet = allMet && ratio <= 1.5;
     std::printf(
         "capture %4dx%-4d  per produced frame %8.1f us   memcpy %8.1f us   ratio %.2f "
-        "(goal <= 1.5)\n",
-        result.width, result.height, result.captureUs, result.memcpyUs, ratio);
+        "(goal <= 1.5: %s)\n",
+        result.width, result.height, result.captureUs, result.memcpyUs, ratio,
+        ratio <= 1.5 ? "met" : "not met");
   }
   std::printf("%s\n", allMet ? "goal met" : "goal NOT met");
   return 0;

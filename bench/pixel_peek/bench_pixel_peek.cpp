@@ -12,8 +12,15 @@
 // Both let the event loop paint as the running program does: the changes of
 // one handler are painted together in one pass.
 //
-// Goal: a mouse move costs less than a tenth of an image draw. Runs offscreen
-// unless QT_QPA_PLATFORM says otherwise; uses its own simulator state.
+// Goal: a mouse move costs at most a twentieth of an image draw (0.05), at
+// any sensor size. Runs offscreen unless QT_QPA_PLATFORM says otherwise; uses
+// its own simulator state.
+//
+// Usage: bench_pixel_peek [device id]: without one, the default colour
+// camera (1280 x 1024); with one, that camera of the sensor-scale population
+// (bench/sensor_scale/sensor_scale.ini: 1 to 4 are 1.3, 5, 12 and 20 MP). The
+// dialog opens the first free camera, so the cameras before it are opened
+// (and kept) by this program first.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -98,9 +105,9 @@ void measure(CVexoPixelPeekDlg &dialog, const char *modeName) {
       "all; main image paints per draw %.2f\n",
       modeName, peekPerMove, fieldPerMove, displayDuringMoves, displayPerDraw);
   std::printf(
-      "%-6s %dx%d  mouse move %9.1f us   image draw %9.1f us   ratio %.4f  (goal < 0.1: %s)\n",
+      "%-6s %dx%d  mouse move %9.1f us   image draw %9.1f us   ratio %.4f  (goal <= 0.05: %s)\n",
       modeName, dialog.imageWidth(), dialog.imageHeight(), moveUs, drawUs, moveUs / drawUs,
-      moveUs / drawUs < 0.1 ? "met" : "NOT met");
+      moveUs / drawUs <= 0.05 ? "met" : "not met");
 }
 
 }  // namespace
@@ -109,9 +116,19 @@ int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir state;
   qputenv("VEXO_SIM_STATE", state.path().toLocal8Bit());
-  qunsetenv("VEXO_SIM_CONFIG");  // the default colour camera, 1280 x 1024
+  const int deviceId = argc > 1 ? std::atoi(argv[1]) : 0;
+  if (deviceId > 0) {
+    qputenv("VEXO_SIM_CONFIG", VEXO_BENCH_SENSOR_SCALE_POPULATION);
+  } else {
+    qunsetenv("VEXO_SIM_CONFIG");  // the default colour camera, 1280 x 1024
+  }
   vexo::loadCameraLibraryOrExit();
   QApplication app(argc, argv);
+  std::vector<VEXO_HCAM> held;  // the cameras before the measured one
+  for (int before = 1; before < deviceId; ++before) {
+    VEXO_HCAM handle = before | VEXO_OPEN_BY_DEVICE_ID;
+    if (cl_open_camera(&handle, nullptr) == VEXO_SUCCESS) held.push_back(handle);
+  }
 
   CVexoPixelPeekDlg dialog;
   dialog.create();
@@ -127,5 +144,6 @@ int main(int argc, char **argv) {
   dialog.sendCommand(IDC_Y8_MONOCHROME);
   measure(dialog, "Y8");
   dialog.DestroyWindow();
+  for (VEXO_HCAM handle : held) cl_close_camera(handle);
   return 0;
 }

@@ -14,9 +14,12 @@
 //    divided by the number of frames displayed, as a ratio to the display
 //    gate of 30 ms. Goal: <= 0.1.
 //
-// Usage: bench_sequencer_run [starts] [seconds of live run]
+// Usage: bench_sequencer_run [starts] [seconds of live run] [camera row]
 // (VEXO_API_LIBRARY may name the library; by default the one built beside
-// this program is used; runs offscreen unless QT_QPA_PLATFORM says other.)
+// this program is used; runs offscreen unless QT_QPA_PLATFORM says other.
+// The camera row picks the camera of the list, 0 the first; with
+// VEXO_SIM_CONFIG=bench/sensor_scale/sensor_scale.ini rows 0 to 3 are the
+// 1.3, 5, 12 and 20 MP cameras.)
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,6 +31,7 @@
 
 #include "mainwindow.h"
 #include "programdriver.h"
+#include "qdisplaywidget.h"
 #include "qtogglebutton.h"
 #include "sequencerset.h"
 #include "sequencerworkspace.h"
@@ -51,7 +55,7 @@ double median(std::vector<double> values) {
 
 bool anyMarked(SequencerWorkspace *workspace) {
   for (SequencerSet *set : workspace->sets())
-    if (set->styleSheet().contains(SetTitleFocusedStyle)) return true;
+    if (set->titleHighlighted()) return true;
   return false;
 }
 
@@ -67,12 +71,13 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
 int main(int argc, char *argv[]) {
   const int starts = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
   const int liveSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+  const int cameraRow = argc > 3 ? std::max(0, atoi(argv[3])) : 0;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   PrivateProgramState state;
   qInstallMessageHandler(&quietHandler);
   QApplication application(argc, argv);
   if (!loadDefaultCameraLibrary()) return 1;
-  acceptCameraDialog(20);
+  acceptCameraDialog(20, cameraRow);
   MainWindow window;
   window.show();
   if (!window.camera()) {
@@ -85,16 +90,15 @@ int main(int argc, char *argv[]) {
   for (int i = 0; i < 32; ++i) window.findChild<QAction *>("action_addsequence")->trigger();
   QAction *run = window.findChild<QAction *>("action_run");
 
-  // Every frame report reaches the window first (its connection was made
+  // Every shown picture reaches the window first (its connection was made
   // first); this one then sees whether a box carries the mark.
   bool marked = false;
   int framesShown = 0;
-  QObject::connect(
-      window.camera().data(), &VexoCamera::activeSetChanged, &window,
-      [&](int) { marked = marked || anyMarked(workspace); }, Qt::QueuedConnection);
-  QObject::connect(
-      window.camera().data(), &VexoCamera::imageCaptured, &window, [&]() { ++framesShown; },
-      Qt::QueuedConnection);
+  auto *display = window.findChild<QDisplayWidget *>("cameraview");
+  QObject::connect(display, &QDisplayWidget::pictureShown, &window, [&](int) {
+    marked = marked || anyMarked(workspace);
+    ++framesShown;
+  });
 
   // 1. Start latency.
   std::vector<double> latencies, slotTimes;
@@ -140,6 +144,7 @@ int main(int argc, char *argv[]) {
   const double perFrame = cpu / frames;
   std::printf("GUI thread per displayed %dx%d frame (%d frames in %d s): %.2f ms\n", size.width(),
               size.height(), frames, liveSeconds, perFrame);
-  std::printf("display gate: 30 ms; ratio %.3f (goal <= 0.1)\n", perFrame / 30.0);
+  std::printf("display gate: 30 ms; ratio %.3f (goal <= 0.1: %s)\n", perFrame / 30.0,
+              perFrame / 30.0 <= 0.1 ? "met" : "not met");
   return 0;
 }

@@ -4,13 +4,18 @@
 // For 1280x1024 and the largest default sensor, in colour modes 129 (24 bpp)
 // and 6 (8 bpp), it prints nanoseconds per frame and MB/s for memcpy and for
 // the test-pattern generator, and their ratio (goal: at most 2). A further
-// line shows a sequence cycling through four sequencer sets, and one (not
-// counted against the goal) a brightness that changes on every frame, so that
-// every frame prepares its scene anew. Runs a few seconds; no arguments.
+// line shows a sequence cycling through four sequencer sets, one a brightness
+// (exposure times gain) that changes on every frame, and one a sequence of 32
+// sets, each with its own brightness. Every line counts against the goal and
+// says whether it meets it. Runs a few seconds.
+//
+// Usage: bench_simulator_frames [width height]: with a size, only the steady,
+// "new gain" and 32-set lines of an RGB24 frame of that size.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -27,7 +32,8 @@ struct Case {
   int32_t width, height;
   int32_t colorMode, bitsPerPixel;
   int32_t setsCycled;           // 0: no sequence; else frames cycle through this many sets
-  bool newBrightnessEachFrame;  // every frame needs a new prepared scene
+  bool newBrightnessEachFrame;  // a brightness no frame before had
+  bool brightnessPerSet;        // each set its own brightness (0.3 to 3.4)
 };
 
 // The largest sensor of the default population (the monochrome USB camera).
@@ -54,17 +60,28 @@ int32_t pitchOf(int32_t width, int32_t bitsPerPixel) {
 
 }  // namespace
 
-int main() {
-  const Case cases[] = {
-      {"1280x1024 mode 129 (RGB24)", 1280, 1024, VEXO_CM_RGB8_PACKED, 24, 0, false},
-      {"1280x1024 mode 6 (Y8)", 1280, 1024, VEXO_CM_MONO8, 8, 0, false},
+int main(int argc, char **argv) {
+  std::vector<Case> cases = {
+      {"1280x1024 mode 129 (RGB24)", 1280, 1024, VEXO_CM_RGB8_PACKED, 24, 0, false, false},
+      {"1280x1024 mode 6 (Y8)", 1280, 1024, VEXO_CM_MONO8, 8, 0, false, false},
       {"2560x1920 mode 129 (RGB24)", kLargestWidth, kLargestHeight, VEXO_CM_RGB8_PACKED, 24, 0,
-       false},
-      {"2560x1920 mode 6 (Y8)", kLargestWidth, kLargestHeight, VEXO_CM_MONO8, 8, 0, false},
-      {"1280x1024 mode 129, 4 sets", 1280, 1024, VEXO_CM_RGB8_PACKED, 24, 4, false},
-      // Not part of the goal: what a new exposure or gain on every frame costs.
-      {"1280x1024 mode 129, new gain", 1280, 1024, VEXO_CM_RGB8_PACKED, 24, 0, true},
+       false, false},
+      {"2560x1920 mode 6 (Y8)", kLargestWidth, kLargestHeight, VEXO_CM_MONO8, 8, 0, false, false},
+      {"1280x1024 mode 129, 4 sets", 1280, 1024, VEXO_CM_RGB8_PACKED, 24, 4, false, false},
+      {"1280x1024 mode 129, new gain", 1280, 1024, VEXO_CM_RGB8_PACKED, 24, 0, true, false},
+      {"1280x1024 mode 6, new gain", 1280, 1024, VEXO_CM_MONO8, 8, 0, true, false},
+      {"1280x1024 129, 32 sets+gains", 1280, 1024, VEXO_CM_RGB8_PACKED, 24, 32, false, true},
   };
+  static char labels[3][64];
+  if (argc > 2) {
+    const int32_t w = std::max(16, std::atoi(argv[1])), h = std::max(16, std::atoi(argv[2]));
+    std::snprintf(labels[0], sizeof labels[0], "%dx%d mode 129 (RGB24)", w, h);
+    std::snprintf(labels[1], sizeof labels[1], "%dx%d mode 129, new gain", w, h);
+    std::snprintf(labels[2], sizeof labels[2], "%dx%d 129, 32 sets+gains", w, h);
+    cases = {{labels[0], w, h, VEXO_CM_RGB8_PACKED, 24, 0, false, false},
+             {labels[1], w, h, VEXO_CM_RGB8_PACKED, 24, 0, true, false},
+             {labels[2], w, h, VEXO_CM_RGB8_PACKED, 24, 32, false, true}};
+  }
   std::printf("%-28s %11s %9s %11s %9s %7s %11s\n", "frame", "memcpy ns", "MB/s", "frame ns",
               "MB/s", "ratio", "first ns");
   bool allWithinGoal = true;
@@ -89,8 +106,10 @@ int main() {
     const auto t0 = Clock::now();
     generator->render(request, target.data());
     const double firstNs = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    auto brightnessOfSet = [](int32_t set) { return 0.3 + 0.1 * set; };
     for (int s = 1; s < c.setsCycled; ++s) {  // prepare every set once
       request.sequencerSet = s;
+      if (c.brightnessPerSet) request.brightness = brightnessOfSet(s);
       generator->render(request, target.data());
     }
 
@@ -110,6 +129,7 @@ int main() {
             request.frameNumber = ++frame;
             if (c.setsCycled > 0) request.sequencerSet = static_cast<int32_t>(frame % c.setsCycled);
             if (c.newBrightnessEachFrame) request.brightness = 0.5 + double(frame % 1000) / 1000;
+            if (c.brightnessPerSet) request.brightness = brightnessOfSet(request.sequencerSet);
             generator->render(request, target.data());
           },
           5, perRound));
@@ -118,14 +138,14 @@ int main() {
     std::sort(frameNs.begin(), frameNs.end());
     const double copy = copyNs[copyNs.size() / 2], render = frameNs[frameNs.size() / 2];
     const double ratio = render / copy;
-    if (!c.newBrightnessEachFrame) allWithinGoal = allWithinGoal && ratio <= 2.0;
-    std::printf("%-28s %11.0f %9.0f %11.0f %9.0f %7.2f %11.0f\n", c.label, copy, bytes / copy * 1e3,
-                render, bytes / render * 1e3, ratio, firstNs);
+    allWithinGoal = allWithinGoal && ratio <= 2.0;
+    std::printf("%-28s %11.0f %9.0f %11.0f %9.0f %7.2f %11.0f  goal <= 2: %s\n", c.label, copy,
+                bytes / copy * 1e3, render, bytes / render * 1e3, ratio, firstNs,
+                ratio <= 2.0 ? "met" : "not met");
   }
   std::printf(
-      "ratio = frame / memcpy of the same frame (goal <= 2, steady settings): %s\n"
-      "first ns = the first frame, which prepares the scene; \"new gain\" prepares it on every "
-      "frame\n",
+      "ratio = frame / memcpy of the same frame (goal <= 2 on every line): %s\n"
+      "first ns = the first frame, which prepares the scene; a new gain applies in the copy\n",
       allWithinGoal ? "met" : "NOT met");
   return 0;
 }

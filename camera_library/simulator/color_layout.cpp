@@ -63,6 +63,18 @@ inline void put(uint8_t *d, int r, int g, int b) {
   d[3] = 0;
 }
 
+// Four bytes as a 32-bit word, lowest address lowest (the compiler makes one
+// load or store of each); BGRX bytes B, G, R, 0 are the word 0x00RRGGBB.
+inline uint32_t load32(const uint8_t *p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline void store32(uint8_t *p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+
 // Y, U, V (BT.601, studio range) to red, green, blue.
 inline void putYuv(uint8_t *d, int y, int u, int v) {
   const int c = y - 16, e = v - 128, f = u - 128;
@@ -78,14 +90,32 @@ void convertToBgrx(const uint8_t *src, int32_t width, int32_t height, int32_t sr
     const uint8_t *s = src + static_cast<size_t>(y) * srcPitch;
     uint8_t *d = dst + static_cast<size_t>(y) * width * 4;
     switch (colorMode) {
-      case VEXO_CM_RGBA8_PACKED:
-        for (int32_t x = 0; x < width; ++x) put(d + 4 * x, s[4 * x + 2], s[4 * x + 1], s[4 * x]);
+      case VEXO_CM_RGBA8_PACKED:  // B, G, R, 0 already
+        for (int32_t x = 0; x < width; ++x) store32(d + 4 * x, load32(s + 4 * x) & 0x00FFFFFFu);
         break;
+      // The 8-bit layouts need no clamping: a pixel is moved as one 32-bit
+      // word (read four bytes, keep three), which is several times faster
+      // than byte by byte. The last pixel of a row is read byte by byte, so
+      // that no read passes the row's end.
       case VEXO_CM_BGR8_PACKED:
-        for (int32_t x = 0; x < width; ++x) put(d + 4 * x, s[3 * x + 2], s[3 * x + 1], s[3 * x]);
+        for (int32_t x = 0; x + 1 < width; ++x) {
+          const uint32_t v = load32(s + 3 * x) & 0x00FFFFFFu;
+          store32(d + 4 * x, v);
+        }
+        if (width > 0) {
+          const int32_t x = width - 1;
+          put(d + 4 * x, s[3 * x + 2], s[3 * x + 1], s[3 * x]);
+        }
         break;
       case VEXO_CM_RGB8_PACKED:
-        for (int32_t x = 0; x < width; ++x) put(d + 4 * x, s[3 * x], s[3 * x + 1], s[3 * x + 2]);
+        for (int32_t x = 0; x + 1 < width; ++x) {
+          const uint32_t v = load32(s + 3 * x);
+          store32(d + 4 * x, ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu));
+        }
+        if (width > 0) {
+          const int32_t x = width - 1;
+          put(d + 4 * x, s[3 * x], s[3 * x + 1], s[3 * x + 2]);
+        }
         break;
       case VEXO_CM_BGR565_PACKED:
         for (int32_t x = 0; x < width; ++x) {
@@ -124,7 +154,7 @@ void convertToBgrx(const uint8_t *src, int32_t width, int32_t height, int32_t sr
         break;
       }
       default:  // Y8 and anything unknown: one grey byte per pixel
-        for (int32_t x = 0; x < width; ++x) put(d + 4 * x, s[x], s[x], s[x]);
+        for (int32_t x = 0; x < width; ++x) store32(d + 4 * x, s[x] * 0x010101u);
         break;
     }
   }

@@ -33,12 +33,22 @@
 // at an offset that follows the frame number), plus the small overlays. The
 // prepared copies are kept in a small LRU cache keyed by everything that
 // makes them differ, so a sequence that cycles through sets stays cheap.
+//
+// Exposure and gain change with every frame of a sequence, so for the
+// layouts with one byte per channel sample (BGRA, BGR, RGB, Bayer, and mono
+// 8 of a monochrome sensor) the prepared copy is painted at the power of two
+// at or below each channel's factor, and the rest of the factor (1 to 2) is
+// applied while copying: a multiply per byte with saturation, which runs at
+// about the speed of the copy. A new gain then only prepares a scene when it
+// crosses a power of two. The result differs from a scene painted at the
+// exact factor by at most a level or two of 255.
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <string>
@@ -47,6 +57,10 @@
 #include "frame_generator.h"
 #include "vexo_api.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace vexo_sim {
 
 namespace {
@@ -54,7 +68,9 @@ namespace {
 constexpr int kBandPeriod = 128;  // output pixels; the band pattern repeats with it
 constexpr int kBandStep = 4;      // output pixels per frame; even keeps UYVY pairs and Bayer phase
 constexpr size_t kMaxPrepared = 8;
-constexpr size_t kMaxPreparedBytes = size_t(128) << 20;
+// Enough for a 20 MP RGB frame prepared at four powers of two (gains from a
+// quarter to four times), as a sequence whose sets span them needs.
+constexpr size_t kMaxPreparedBytes = size_t(320) << 20;
 constexpr int kMaxLevel = 4095;  // scene values are 12-bit
 constexpr int kFloor = 96;       // lowest scene level of any static region
 constexpr int64_t kMaxPixels = int64_t(1) << 27;
@@ -487,6 +503,133 @@ double factorOf(int32_t q) {
   return q == INT32_MIN ? 0.0 : std::exp(q / 400.0);
 }
 
+// The power of two at or below a quantised factor (its exponent, or INT32_MIN
+// for black) and the rest of the factor as a multiplier of 128 = 1 (128 to
+// 256), for scenes whose gain is applied while copying.
+struct SplitFactor {
+  int32_t octave = 0;
+  uint16_t multiplier = 128;
+};
+
+SplitFactor splitFactor(int32_t quantised) {
+  SplitFactor split;
+  if (quantised == INT32_MIN) {
+    split.octave = INT32_MIN;
+    return split;
+  }
+  const double f = factorOf(quantised);
+  split.octave = static_cast<int32_t>(std::floor(std::log2(f)));
+  double rest = f / std::ldexp(1.0, split.octave);
+  if (rest < 1.0) rest = 1.0;  // rounding at an exact power of two
+  split.multiplier = static_cast<uint16_t>(std::min(256L, std::lround(rest * 128)));
+  return split;
+}
+
+// Layouts whose bytes are each one channel's level, so that a factor can be
+// applied byte by byte. Mono 8 of a colour sensor mixes channels with their
+// own gains, so it is not one of them.
+bool gainAppliesInCopy(Layout layout, bool colorSensor) {
+  switch (layout) {
+    case Layout::kBgra32:
+    case Layout::kBgr24:
+    case Layout::kRgb24:
+    case Layout::kBayer8:
+      return true;
+    case Layout::kMono8:
+      return !colorSensor;
+    default:
+      return false;
+  }
+}
+
+// Multipliers (128 = 1) for each byte of 48 (a whole number of pixels of
+// every layout above), for an even and an odd output row.
+struct CopyGain {
+  bool identity = true;
+  alignas(16) uint16_t pattern[2][48];
+};
+
+// The bytes from i on of copyWithGain, one at a time.
+inline void copyWithGainTail(const uint8_t *src, uint8_t *dst, size_t i, size_t n,
+                             const uint16_t *pattern) {
+  for (; i < n; ++i) {
+    const unsigned v = (unsigned(src[i]) * pattern[i % 48]) >> 7;
+    dst[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+  }
+}
+
+// The vector loops put each byte in the high half of a 16-bit lane (v << 8)
+// and keep the high half of its product with 2 x multiplier, which is
+// (v x multiplier) >> 7, the same as the tail computes. Unpacking and packing
+// work within 16-byte lanes, so a lane's multipliers are those of its low 8
+// bytes, then of its high 8 bytes.
+#if defined(__x86_64__) && defined(__GNUC__)
+// 32 bytes a step, for processors that have AVX2 (chosen at run time).
+__attribute__((target("avx2"))) void copyWithGainAvx2(const uint8_t *src, uint8_t *dst, size_t n,
+                                                      const uint16_t *pattern) {
+  // Chunks of 32 bytes take turns with three sets of multipliers: three of
+  // them make two rounds of the 48-byte pattern.
+  alignas(32) uint16_t lo[3][16], hi[3][16];
+  for (int c = 0; c < 3; ++c) {
+    for (int j = 0; j < 8; ++j) {
+      lo[c][j] = uint16_t(2 * pattern[(32 * c + j) % 48]);
+      lo[c][8 + j] = uint16_t(2 * pattern[(32 * c + 16 + j) % 48]);
+      hi[c][j] = uint16_t(2 * pattern[(32 * c + 8 + j) % 48]);
+      hi[c][8 + j] = uint16_t(2 * pattern[(32 * c + 24 + j) % 48]);
+    }
+  }
+  __m256i mlo[3], mhi[3];
+  for (int c = 0; c < 3; ++c) {
+    mlo[c] = _mm256_load_si256(reinterpret_cast<const __m256i *>(lo[c]));
+    mhi[c] = _mm256_load_si256(reinterpret_cast<const __m256i *>(hi[c]));
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 96 <= n; i += 96) {
+    // Unrolled by three so that the multipliers stay in registers.
+    for (int c = 0; c < 3; ++c) {
+      const size_t at = i + 32 * size_t(c);
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + at));
+      const __m256i a = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, v), mlo[c]);
+      const __m256i b = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, v), mhi[c]);
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + at), _mm256_packus_epi16(a, b));
+    }
+  }
+  for (int c = 0; i + 32 <= n; i += 32, ++c) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
+    const __m256i a = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, v), mlo[c]);
+    const __m256i b = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, v), mhi[c]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_packus_epi16(a, b));
+  }
+  copyWithGainTail(src, dst, i, n, pattern);
+}
+#endif
+
+// Copies n bytes, multiplying byte i by pattern[i % 48] / 128 and saturating.
+void copyWithGain(const uint8_t *src, uint8_t *dst, size_t n, const uint16_t *pattern) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    copyWithGainAvx2(src, dst, n, pattern);
+    return;
+  }
+#endif
+  size_t i = 0;
+#if defined(__SSE2__)
+  alignas(16) uint16_t twice[48];
+  for (int j = 0; j < 48; ++j) twice[j] = uint16_t(2 * pattern[j]);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i *m = reinterpret_cast<const __m128i *>(twice);
+  for (int k = 0; i + 16 <= n; i += 16, k = k == 2 ? 0 : k + 1) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+    const __m128i a = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, v), _mm_load_si128(m + 2 * k));
+    const __m128i b = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, v), _mm_load_si128(m + 2 * k + 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(a, b));
+  }
+#endif
+  copyWithGainTail(src, dst, i, n, pattern);
+}
+
 struct PreparedKey {
   SceneKey scene;
   int32_t colorMode, bitsPerPixel;
@@ -501,10 +644,13 @@ struct PreparedKey {
   }
 };
 
-// A small rectangle of output pixels pasted onto every frame.
+// A small rectangle of output pixels pasted onto every frame. A patch of
+// one flat colour keeps only two rows (an even and an odd one) and repeats
+// them.
 struct Patch {
   int x = 0, y = 0, w = 0, h = 0;
-  std::vector<uint8_t> bytes;  // h rows of w pixels
+  int storedRows = 0;          // h, or 2 for a repeated pair of rows
+  std::vector<uint8_t> bytes;  // storedRows rows of w pixels
 };
 
 // The scene in the output layout, ready to be copied.
@@ -517,12 +663,10 @@ struct PreparedScene {
   size_t bandRowBytes = 0;
   std::vector<uint8_t> staticRows;  // height x rowBytes
   std::vector<uint8_t> bandRows_;   // bandRows x bandRowBytes
-  std::vector<Patch> patches;       // the set label and the set bar
   PairColor stampInk{}, stampPaper{};
 
   size_t bytes() const {
     size_t n = staticRows.capacity() + bandRows_.capacity();
-    for (const Patch &p : patches) n += p.bytes.capacity();
     return n;
   }
 };
@@ -547,6 +691,7 @@ Patch makeTextPatch(const std::string &text, int scale, int x, int y, int frameW
   p.h = std::min(9 * scale, frameH - y);
   if (p.w <= 0 || p.h <= 0) return Patch{};
   const size_t rowBytes = size_t(p.w) * bytesPerPixel;
+  p.storedRows = p.h;
   p.bytes.resize(rowBytes * p.h);
   std::vector<uint8_t> scratch;
   // drawText works in frame coordinates for the row parity; draw at (0, y & 1)
@@ -558,8 +703,14 @@ Patch makeTextPatch(const std::string &text, int scale, int x, int y, int frameW
   return p;
 }
 
-void prepare(const FrameRequest &req, const PreparedKey &key, Layout layout, int bytesPerPixel,
-             PreparedScene *ps) {
+// The factors a scene is painted with: grey for a monochrome sensor, one per
+// channel for a colour sensor.
+struct SceneFactors {
+  double grey = 1.0, r = 1.0, g = 1.0, b = 1.0;
+};
+
+void prepare(const FrameRequest &req, const PreparedKey &key, const SceneFactors &factors,
+             Layout layout, int bytesPerPixel, PreparedScene *ps) {
   const SceneSampler sampler(req);
   ps->key = key;
   ps->layout = layout;
@@ -579,11 +730,10 @@ void prepare(const FrameRequest &req, const PreparedKey &key, Layout layout, int
   const bool mono = !req.colorSensor;
 
   Luts luts;
-  const double bright = factorOf(key.brightness);
-  luts.r = makeLut(bright * factorOf(key.red));
-  luts.g = makeLut(bright * factorOf(key.green));
-  luts.b = makeLut(bright * factorOf(key.blue));
-  luts.grey = makeLut(bright);
+  luts.r = makeLut(factors.r);
+  luts.g = makeLut(factors.g);
+  luts.b = makeLut(factors.b);
+  luts.grey = makeLut(factors.grey);
 
   // Every byte is painted below (the static rows of band rows stay unused).
   ps->staticRows.resize(ps->rowBytes * req.height);
@@ -605,66 +755,145 @@ void prepare(const FrameRequest &req, const PreparedKey &key, Layout layout, int
   unit.r = unit.g = unit.b = unit.grey = makeLut(1.0);
   ps->stampInk = pairColor(layout, mono, kMaxLevel, kMaxLevel, kMaxLevel, unit);
   ps->stampPaper = pairColor(layout, mono, 0, 0, 0, unit);
-
-  ps->patches.clear();
-  if (key.showSet) {
-    const Rgb12 c = setColor(key.set);
-    const PairColor setPaper = pairColor(layout, mono, c.r, c.g, c.b, unit);
-    const PairColor setInk = pairColor(layout, mono, 0, 0, 0, unit);
-    // The bar along the bottom edge.
-    Patch bar;
-    bar.h = std::min(req.height, std::max(2, req.height / 48));
-    bar.w = req.width;
-    bar.x = 0;
-    bar.y = req.height - bar.h;
-    bar.bytes.resize(size_t(bar.w) * bytesPerPixel * bar.h);
-    for (int r = 0; r < bar.h; ++r) {
-      uint8_t *out = bar.bytes.data() + size_t(r) * bar.w * bytesPerPixel;
-      const int parity = (bar.y + r) & 1;
-      for (int x = 0; x < bar.w; x += 2) {
-        const size_t n = size_t(std::min(2, bar.w - x)) * bytesPerPixel;
-        std::memcpy(out + size_t(x) * bytesPerPixel, setPaper.bytes[parity], n);
-      }
-    }
-    ps->patches.push_back(std::move(bar));
-    // The label "SET n" at the top right, large enough to read at a glance.
-    const std::string label = "SET " + std::to_string(key.set);
-    const int scale = std::max(2, (std::min(req.width, req.height) / 96) & ~1);
-    const int labelW = (static_cast<int>(label.size()) * 6 + 1) * scale;
-    const int x = std::max(0, (req.width - labelW - scale) & ~1);
-    Patch text = makeTextPatch(label, scale, x, std::min(scale, req.height - 1), req.width,
-                               req.height, bytesPerPixel, setInk, setPaper);
-    if (!text.bytes.empty()) ps->patches.push_back(std::move(text));
-  }
 }
+
+// What decides a set's overlay: the frame's size and layout and the set.
+struct OverlayKey {
+  int32_t width, height, colorMode, bitsPerPixel;
+  bool colorSensor;
+  int32_t set;
+  bool operator==(const OverlayKey &o) const {
+    return width == o.width && height == o.height && colorMode == o.colorMode &&
+           bitsPerPixel == o.bitsPerPixel && colorSensor == o.colorSensor && set == o.set;
+  }
+};
+
+// The overlays of one set while a sequence runs, kept apart from the scene so
+// that sets with their own exposure or gain share the prepared scenes.
+struct SetOverlay {
+  OverlayKey key{};
+  std::vector<Patch> patches;  // the set bar and the set label
+};
+
+void prepareOverlay(const FrameRequest &req, const OverlayKey &key, Layout layout,
+                    int bytesPerPixel, SetOverlay *overlay) {
+  overlay->key = key;
+  overlay->patches.clear();
+  const bool mono = !req.colorSensor;
+  Luts unit;
+  unit.r = unit.g = unit.b = unit.grey = makeLut(1.0);
+  const Rgb12 c = setColor(key.set);
+  const PairColor setPaper = pairColor(layout, mono, c.r, c.g, c.b, unit);
+  const PairColor setInk = pairColor(layout, mono, 0, 0, 0, unit);
+  // The bar along the bottom edge: one flat colour, so one row per parity.
+  Patch bar;
+  bar.h = std::min(req.height, std::max(2, req.height / 48));
+  bar.w = req.width;
+  bar.x = 0;
+  bar.y = req.height - bar.h;
+  bar.storedRows = std::min(2, bar.h);
+  bar.bytes.resize(size_t(bar.w) * bytesPerPixel * bar.storedRows);
+  for (int r = 0; r < bar.storedRows; ++r) {
+    uint8_t *out = bar.bytes.data() + size_t(r) * bar.w * bytesPerPixel;
+    const int parity = (bar.y + r) & 1;
+    for (int x = 0; x < bar.w; x += 2) {
+      const size_t n = size_t(std::min(2, bar.w - x)) * bytesPerPixel;
+      std::memcpy(out + size_t(x) * bytesPerPixel, setPaper.bytes[parity], n);
+    }
+  }
+  overlay->patches.push_back(std::move(bar));
+  // The label "SET n" at the top right, large enough to read at a glance.
+  const std::string label = "SET " + std::to_string(key.set);
+  const int scale = std::max(2, (std::min(req.width, req.height) / 96) & ~1);
+  const int labelW = (static_cast<int>(label.size()) * 6 + 1) * scale;
+  const int x = std::max(0, (req.width - labelW - scale) & ~1);
+  Patch text = makeTextPatch(label, scale, x, std::min(scale, req.height - 1), req.width,
+                             req.height, bytesPerPixel, setInk, setPaper);
+  if (!text.bytes.empty()) overlay->patches.push_back(std::move(text));
+}
+
+constexpr size_t kMaxOverlays = 64;  // a few hundred kilobytes at most
 
 class TestPatternGenerator final : public FrameGenerator {
  public:
   void render(const FrameRequest &request, uint8_t *dst) override;
 
  private:
-  PreparedScene *find(const FrameRequest &req, Layout layout, int bytesPerPixel);
+  PreparedScene *find(const FrameRequest &req, Layout layout, int bytesPerPixel, CopyGain *gain);
+  const SetOverlay *findOverlay(const FrameRequest &req, Layout layout, int bytesPerPixel);
 
   // The generator belongs to one camera and is called from one thread at a
   // time, so these need no lock.
   std::list<std::unique_ptr<PreparedScene>> prepared_;  // most recently used first
+  std::list<SetOverlay> overlays_;                      // most recently used first
   std::vector<uint8_t> stampRow_;
 };
 
-PreparedScene *TestPatternGenerator::find(const FrameRequest &req, Layout layout,
-                                          int bytesPerPixel) {
+PreparedScene *TestPatternGenerator::find(const FrameRequest &req, Layout layout, int bytesPerPixel,
+                                          CopyGain *gain) {
   PreparedKey key{};
   key.scene = {req.sensorWidth, req.sensorHeight, req.aoiX,    req.aoiY,
                req.width,       req.height,       req.factorX, req.factorY};
   key.colorMode = req.colorMode;
   key.bitsPerPixel = req.bitsPerPixel;
   key.colorSensor = req.colorSensor;
-  key.brightness = quantiseFactor(req.brightness);
-  key.red = req.colorSensor ? quantiseFactor(req.redScale) : 0;
-  key.green = req.colorSensor ? quantiseFactor(req.greenScale) : 0;
-  key.blue = req.colorSensor ? quantiseFactor(req.blueScale) : 0;
-  key.showSet = req.showSequencerSet;
-  key.set = req.showSequencerSet ? req.sequencerSet : 0;
+  SceneFactors factors;
+  gain->identity = true;
+  if (gainAppliesInCopy(layout, req.colorSensor)) {
+    // Key by each channel's power of two; the rest is applied in the copy.
+    SplitFactor grey, red, green, blue;
+    if (req.colorSensor) {
+      red = splitFactor(quantiseFactor(req.brightness * req.redScale));
+      green = splitFactor(quantiseFactor(req.brightness * req.greenScale));
+      blue = splitFactor(quantiseFactor(req.brightness * req.blueScale));
+      key.red = red.octave, key.green = green.octave, key.blue = blue.octave;
+    } else {
+      grey = splitFactor(quantiseFactor(req.brightness));
+      red = green = blue = grey;
+      key.brightness = grey.octave;
+    }
+    auto level = [](const SplitFactor &f) {
+      return f.octave == INT32_MIN ? 0.0 : std::ldexp(1.0, f.octave);
+    };
+    factors.grey = level(grey), factors.r = level(red), factors.g = level(green);
+    factors.b = level(blue);
+    // The channel of each byte of a pixel, per row parity.
+    const uint16_t r = red.multiplier, g = green.multiplier, b = blue.multiplier;
+    uint16_t perPixel[2][4] = {{r, g, b, 128}, {r, g, b, 128}};
+    int pixelBytes = bytesPerPixel;
+    switch (layout) {
+      case Layout::kBgra32:
+      case Layout::kBgr24:
+        perPixel[0][0] = perPixel[1][0] = b;
+        perPixel[0][2] = perPixel[1][2] = r;
+        break;
+      case Layout::kBayer8:  // a pair of pixels: R G on even rows, G B on odd ones
+        pixelBytes = 2;
+        perPixel[1][0] = g, perPixel[1][1] = b;
+        break;
+      default:
+        break;
+    }
+    for (int parity = 0; parity < 2; ++parity) {
+      for (int i = 0; i < 48; ++i) {
+        gain->pattern[parity][i] = perPixel[parity][i % pixelBytes];
+        gain->identity = gain->identity && gain->pattern[parity][i] == 128;
+      }
+    }
+  } else {
+    key.brightness = quantiseFactor(req.brightness);
+    key.red = req.colorSensor ? quantiseFactor(req.redScale) : 0;
+    key.green = req.colorSensor ? quantiseFactor(req.greenScale) : 0;
+    key.blue = req.colorSensor ? quantiseFactor(req.blueScale) : 0;
+    const double bright = factorOf(key.brightness);
+    factors.grey = bright;
+    factors.r = bright * factorOf(key.red);
+    factors.g = bright * factorOf(key.green);
+    factors.b = bright * factorOf(key.blue);
+  }
+  // The set's overlays are kept apart (findOverlay).
+  key.showSet = false;
+  key.set = 0;
 
   for (auto it = prepared_.begin(); it != prepared_.end(); ++it) {
     if ((*it)->key == key) {
@@ -681,7 +910,7 @@ PreparedScene *TestPatternGenerator::find(const FrameRequest &req, Layout layout
   } else {
     ps = std::make_unique<PreparedScene>();
   }
-  prepare(req, key, layout, bytesPerPixel, ps.get());
+  prepare(req, key, factors, layout, bytesPerPixel, ps.get());
   prepared_.push_front(std::move(ps));
   // Keep at most kMaxPrepared scenes and kMaxPreparedBytes, but always the new one.
   size_t total = 0;
@@ -693,6 +922,25 @@ PreparedScene *TestPatternGenerator::find(const FrameRequest &req, Layout layout
   }
   prepared_.erase(it, prepared_.end());
   return prepared_.front().get();
+}
+
+const SetOverlay *TestPatternGenerator::findOverlay(const FrameRequest &req, Layout layout,
+                                                    int bytesPerPixel) {
+  const OverlayKey key{req.width,        req.height,      req.colorMode,
+                       req.bitsPerPixel, req.colorSensor, req.sequencerSet};
+  for (auto it = overlays_.begin(); it != overlays_.end(); ++it) {
+    if (it->key == key) {
+      overlays_.splice(overlays_.begin(), overlays_, it);
+      return &overlays_.front();
+    }
+  }
+  if (overlays_.size() >= kMaxOverlays) {
+    overlays_.splice(overlays_.begin(), overlays_, std::prev(overlays_.end()));
+  } else {
+    overlays_.emplace_front();
+  }
+  prepareOverlay(req, key, layout, bytesPerPixel, &overlays_.front());
+  return &overlays_.front();
 }
 
 // Paints one frame into dst (request.height rows, request.pitch bytes apart,
@@ -722,7 +970,8 @@ void TestPatternGenerator::render(const FrameRequest &req, uint8_t *dst) {
   const size_t rowBytes = size_t(req.width) * bytesPerPixel;
   if (rowBytes > pitch) return;
 
-  PreparedScene *ps = find(req, layout, bytesPerPixel);
+  CopyGain gain;
+  PreparedScene *ps = find(req, layout, bytesPerPixel, &gain);
 
   // The scene: one copy per row; band rows from an offset that moves.
   // The band buffer holds a pattern that repeats every kBandPeriod columns;
@@ -737,14 +986,20 @@ void TestPatternGenerator::render(const FrameRequest &req, uint8_t *dst) {
     } else {
       src = ps->staticRows.data() + size_t(y) * rowBytes;
     }
-    std::memcpy(dst + y * pitch, src, rowBytes);
+    if (gain.identity) {
+      std::memcpy(dst + y * pitch, src, rowBytes);
+    } else {
+      copyWithGain(src, dst + y * pitch, rowBytes, gain.pattern[y & 1]);
+    }
   }
   // Prepared overlays.
-  for (const Patch &p : ps->patches) {
-    const size_t patchRow = size_t(p.w) * bytesPerPixel;
-    for (int r = 0; r < p.h; ++r) {
-      std::memcpy(dst + (p.y + r) * pitch + size_t(p.x) * bytesPerPixel,
-                  p.bytes.data() + r * patchRow, patchRow);
+  if (req.showSequencerSet) {
+    for (const Patch &p : findOverlay(req, layout, bytesPerPixel)->patches) {
+      const size_t patchRow = size_t(p.w) * bytesPerPixel;
+      for (int r = 0; r < p.h; ++r) {
+        std::memcpy(dst + (p.y + r) * pitch + size_t(p.x) * bytesPerPixel,
+                    p.bytes.data() + size_t(r % p.storedRows) * patchRow, patchRow);
+      }
     }
   }
   // The frame number, top left.

@@ -1,9 +1,15 @@
 // camera_scan_dialog.cpp - scan, capture and clean-up of the camera grid.
 #include "camera_scan_dialog.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "camera_scan_template.h"
 #include "dialog_application.h"
@@ -147,22 +153,70 @@ void CVexoMultipleCameraScanDlg::openSlot(int slot) {
     picture->setBitmap(cameraBitmap_ ? *cameraBitmap_ : QPixmap());
 }
 
-// Captures one frame from every ticked camera, one after the other, each
-// marked with the red frame while its capture blocks.
+// Captures one frame from every ticked camera, all at once: one thread per
+// ticked camera (at most eight) blocks in its capture, so eight cameras take
+// about as long as one. Every ticked cell is marked with the red frame while
+// its capture blocks, and shows its image (or the transfer error) as soon as
+// that capture ends. The dialog stays blocked until all have ended, as the
+// one-by-one captures blocked it, so nothing else can use the cameras
+// meanwhile; lastResult() is the result of the last ticked slot.
 void CVexoMultipleCameraScanDlg::OnGetImage() {
   enableItem(IDC_GET_IMAGE, false);
+  std::vector<int> ticked;
   for (int slot = 0; slot < slotsInUse(); ++slot) {
     if (!isButtonChecked(IDC_CHECK_FIRST + slot)) continue;
+    ticked.push_back(slot);
     DrawCameraFrame(slot);
-    const int32_t captureResult = cl_capture_frame(cameraHandles_[slot], VEXO_WAIT);
-    lastResult_ = captureResult;
-    if (captureResult == VEXO_SUCCESS) {
-      cl_render_image(cameraHandles_[slot], memoryIds_[slot], pictureWindows_[slot],
-                      VEXO_RENDER_STRETCH);
-    } else {
-      setItemBitmap(IDC_PICTURE_FIRST + slot, IDB_TRANSFER_ERROR);
-    }
   }
+
+  struct Finished {
+    int slot;
+    int32_t result;
+  };
+  std::mutex mutex;
+  std::condition_variable finishedOne;
+  std::deque<Finished> finished;  // guarded by mutex
+  std::vector<std::thread> captures;
+  captures.reserve(ticked.size());
+  for (int slot : ticked) {
+    const VEXO_HCAM handle = cameraHandles_[slot];
+    const int32_t memoryId = memoryIds_[slot];
+    VexoWindow *const cell = pictureWindows_[slot];
+    captures.emplace_back([&mutex, &finishedOne, &finished, slot, handle, memoryId, cell] {
+      // The image is converted and scaled for its cell here too: the cell
+      // takes a draw from another thread as a posted picture.
+      const int32_t result = cl_capture_frame(handle, VEXO_WAIT);
+      if (result == VEXO_SUCCESS) cl_render_image(handle, memoryId, cell, VEXO_RENDER_STRETCH);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished.push_back({slot, result});
+      }
+      finishedOne.notify_one();
+    });
+  }
+
+  std::array<int32_t, kSlots> results{};
+  for (size_t shown = 0; shown < ticked.size(); ++shown) {
+    Finished next{};
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      finishedOne.wait(lock, [&finished] { return !finished.empty(); });
+      next = finished.front();
+      finished.pop_front();
+    }
+    results[size_t(next.slot)] = next.result;
+    vexo_dlg::PictureControl *cell = picture(IDC_PICTURE_FIRST + next.slot);
+    if (next.result == VEXO_SUCCESS) {
+      // The picture the capture thread posted to the cell.
+      if (cell) QCoreApplication::sendPostedEvents(cell, QEvent::MetaCall);
+    } else {
+      setItemBitmap(IDC_PICTURE_FIRST + next.slot, IDB_TRANSFER_ERROR);
+    }
+    // The cell shows its image now, not when the last capture has ended.
+    if (cell && cell->isVisible()) cell->repaint();
+  }
+  for (std::thread &capture : captures) capture.join();
+  if (!ticked.empty()) lastResult_ = results[size_t(ticked.back())];
   enableItem(IDC_GET_IMAGE, true);
 }
 

@@ -9,8 +9,10 @@
 // from every ticked camera into its cell, "Enable Report" switches the error
 // report off and on, "&Exit" closes the cameras and ends the program.
 //
-// Single-threaded: everything runs on the GUI thread, which the scan
-// (including firmware uploads) and the captures block.
+// Everything runs on the GUI thread, which the scan (including firmware
+// uploads) and the captures block; "Get Image" captures from all ticked
+// cameras at once, each on a thread of its own, and shows each image as its
+// capture ends.
 //
 // The picture controls keep the last frame drawn into them, so a repaint of
 // the dialog shows it again without asking the library to draw anew.

@@ -267,6 +267,10 @@ VexoWindow *Dialog::itemWindow(int id) const {
 void Dialog::setItemText(int id, const QString &text) {
   QWidget *widget = item(id);
   if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+    // The same text again changes nothing on the screen, and a repaint of a
+    // field costs tens of microseconds (a readout updates fields at every
+    // mouse move).
+    if (edit->text() == text && edit->cursorPosition() == 0) return;
     edit->setText(text);
     edit->setCursorPosition(0);  // show the start of a text that does not fit
   } else if (auto *label = qobject_cast<QLabel *>(widget)) {

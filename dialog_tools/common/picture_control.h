@@ -1,6 +1,10 @@
 // picture_control.h - a static picture of a dialog (bitmap, icon or empty
 // frame) that the camera library can draw into.
 //
+// The library may draw from any thread: a draw from another thread than the
+// control's copies the frame there (and, stretched, scales it to the client
+// area there, smoothly), and the control shows it on its own thread.
+//
 // window() is the VexoWindow handed to cl_render_image: its draw callback
 // shows the converted frame in the control (mode 2 stretches it over the
 // whole client area, mode 1 fits it keeping its proportions, mode 0 puts it
@@ -16,6 +20,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QVector>
+#include <atomic>
 
 #include "vexo_api.h"
 
@@ -61,6 +66,7 @@ class PictureControl : public QFrame {
 
  protected:
   void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
  private:
   struct Overlay {
@@ -73,10 +79,15 @@ class PictureControl : public QFrame {
   static void postCallback(void *context, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
   void paintFrame(QPainter &painter, const QRect &client);
+  // showFrame with the frame already scaled to the client area (or null).
+  void showStretchedFrame(const QImage &frame, int mode, const QImage &stretched);
 
   VexoWindow window_;
   QPixmap bitmap_;
   QImage frame_;
+  QImage stretched_;  // frame_ scaled to the client area when drawn from another thread
+  // The client area's size, for draws from other threads.
+  std::atomic<int> clientWidth_{0}, clientHeight_{0};
   int frameMode_ = VEXO_RENDER_STRETCH;
   bool showsFrame_ = false;
   int drawCount_ = 0;

@@ -64,6 +64,19 @@ bool CVexoPixelPeekDlg::OnInitDialog() {
   peekWidth_ = kPeekBlockWidth;
   peekHeight_ = kPeekBlockHeight;
   displayWindow_ = itemWindow(IDC_DISPLAY);
+  // A mouse move repaints the magnifier and the readout fields. Above the
+  // "Pixel Peek" group box (made after them, so on top) and filling their own
+  // background, they repaint alone: the group box and the dialog behind them
+  // are not painted again for every move. Nothing of the group box shows
+  // where they are, so the dialog looks the same.
+  for (int id : {IDC_POSITION_X, IDC_POSITION_Y, IDC_PIXEL_VALUE_1, IDC_PIXEL_VALUE_2,
+                 IDC_PIXEL_VALUE_3, IDC_BUFFER_ADDRESS, IDC_PIXEL_ADDRESS}) {
+    if (QWidget *field = item(id)) {
+      field->setAutoFillBackground(true);
+      field->raise();
+    }
+  }
+  if (QWidget *magnifier = item(IDC_PEEK)) magnifier->raise();
   if (vexo_dlg::PictureControl *peek = picture(IDC_PEEK)) {
     peekView_ = std::make_unique<PeekViewWindow>(peek);
     peekWindow_ = peekView_->window();

@@ -443,6 +443,68 @@ TEST(TestPattern, BrightnessRaisesEveryPixel) {
   }
 }
 
+// A gain that changes on every frame (a sequence with its own exposure and
+// gain per set): every byte follows the factor within a few levels of the
+// unit-gain frame, in every layout whose gain is applied while copying and in
+// one that is prepared per setting, and frames of one generator match a
+// fresh generator's (the result does not depend on what was cached).
+struct GainCase {
+  const char *name;
+  int32_t colorMode, bitsPerPixel;
+  bool colorSensor;
+};
+
+std::ostream &operator<<(std::ostream &os, const GainCase &c) {
+  return os << c.name;
+}
+
+class PerFrameGain : public testing::TestWithParam<GainCase> {};
+
+TEST_P(PerFrameGain, BytesFollowTheFactor) {
+  const GainCase &c = GetParam();
+  FrameRequest r = request(192, 160, c.colorMode, c.bitsPerPixel);
+  r.colorSensor = c.colorSensor;
+  r.showSequencerSet = true;
+  const Frame unit = renderFresh(r);
+  auto g = makeTestPatternGenerator();
+  uint64_t frame = 0;
+  for (double factor : {0.3, 0.37, 0.5, 0.71, 1.0, 1.33, 1.9, 2.0, 2.6, 3.7}) {
+    r.brightness = factor;
+    r.redScale = c.colorSensor ? 1.25 : 1.0;  // red gets factor x 1.25
+    r.frameNumber = 0;                        // the band stands still, as in the unit frame
+    r.sequencerSet = static_cast<int32_t>(frame++ % 3);
+    const Frame shared = render(*g, r);
+    ASSERT_EQ(shared.bytes, renderFresh(r).bytes) << "factor " << factor;
+    if (c.colorMode != VEXO_CM_RGB8_PACKED) continue;
+    // Rows above the set label and the bar: the scene only.
+    const int scale = std::max(2, (std::min(r.width, r.height) / 96) & ~1);
+    for (int y = kStampRows + 10 * scale; y < r.height - r.height / 48 - 1; ++y) {
+      for (int x = 0; x < r.width; ++x) {
+        for (int ch = 0; ch < 3; ++ch) {
+          const double f = factor * (ch == 0 ? r.redScale : 1.0);
+          const double expected = std::min(255.0, unit.at(x, y)[ch] * f);
+          ASSERT_NEAR(shared.at(x, y)[ch], expected, f + 2.0)
+              << "factor " << factor << " at (" << x << ", " << y << ") channel " << ch;
+        }
+      }
+    }
+  }
+  // Back to unit gain: exactly the unit frame.
+  r.brightness = 1.0, r.redScale = 1.0, r.sequencerSet = 0;
+  EXPECT_EQ(render(*g, r).bytes, unit.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(TestPattern, PerFrameGain,
+                         testing::Values(GainCase{"Rgb24Colour", VEXO_CM_RGB8_PACKED, 24, true},
+                                         GainCase{"Bgra32Colour", VEXO_CM_RGBA8_PACKED, 32, true},
+                                         GainCase{"Bayer8Colour", VEXO_CM_SENSOR_RAW8, 8, true},
+                                         GainCase{"Mono8Mono", VEXO_CM_MONO8, 8, false},
+                                         GainCase{"Mono8Colour", VEXO_CM_MONO8, 8, true},
+                                         GainCase{"UyvyColour", VEXO_CM_UYVY_PACKED, 16, true}),
+                         [](const testing::TestParamInfo<GainCase> &param) {
+                           return std::string(param.param.name);
+                         });
+
 TEST(TestPattern, ChannelScalesActOnTheirChannelOnly) {
   FrameRequest r = request(320, 240, VEXO_CM_RGB8_PACKED, 24);
   r.brightness = 0.5;

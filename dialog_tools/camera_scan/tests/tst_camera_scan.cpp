@@ -324,11 +324,14 @@ class TestCameraScan : public QObject {
     QVERIFY(!dialog->isButtonChecked(IDC_CHECK_FIRST + 1));
     sim_->traceClear();
     click(*dialog, IDC_GET_IMAGE);
-    const QStringList captures = traceOf(QStringLiteral("cl_capture_frame"));
-    QCOMPARE(
-        captures,
-        (QStringList{QStringLiteral("cl_capture_frame(%1, 1) = 0").arg(dialog->cameraHandle(0)),
-                     QStringLiteral("cl_capture_frame(%1, 1) = 0").arg(dialog->cameraHandle(2))}));
+    // The captures run at once, so they may end in either order.
+    QStringList captures = traceOf(QStringLiteral("cl_capture_frame"));
+    QStringList expected{
+        QStringLiteral("cl_capture_frame(%1, 1) = 0").arg(dialog->cameraHandle(0)),
+        QStringLiteral("cl_capture_frame(%1, 1) = 0").arg(dialog->cameraHandle(2))};
+    captures.sort();
+    expected.sort();
+    QCOMPARE(captures, expected);
     QCOMPARE(traceOf(QStringLiteral("cl_render_image")).size(), 2);
     QVERIFY(dialog->picture(IDC_PICTURE_FIRST + 0)->showsFrame());
     QVERIFY(dialog->picture(IDC_PICTURE_FIRST + 2)->showsFrame());
@@ -354,15 +357,22 @@ class TestCameraScan : public QObject {
 
   void failedCaptureShowsTransferErrorBitmap() {
     auto dialog = startDialog();
-    QCOMPARE(sim_->failCall(4, 1, 1, VEXO_TRANSFER_ERROR), 0);  // the second capture
+    // The second capture to reach the library fails; the captures run at
+    // once, so which camera's that is may differ from run to run.
+    QCOMPARE(sim_->failCall(4, 1, 1, VEXO_TRANSFER_ERROR), 0);
     click(*dialog, IDC_GET_IMAGE);
     QCOMPARE(boxes_.size(), 0);
-    QCOMPARE(dialog->lastResult(), 0);
-    QVERIFY(dialog->picture(IDC_PICTURE_FIRST + 0)->showsFrame());
-    QCOMPARE(dialog->picture(IDC_PICTURE_FIRST + 1)->bitmap().toImage(),
-             bitmapImage(IDB_TRANSFER_ERROR));
-    QVERIFY(!dialog->picture(IDC_PICTURE_FIRST + 1)->showsFrame());
-    QVERIFY(dialog->picture(IDC_PICTURE_FIRST + 2)->showsFrame());
+    int failed = -1;
+    for (int slot = 0; slot < 3; ++slot) {
+      const vexo_dlg::PictureControl *cell = dialog->picture(IDC_PICTURE_FIRST + slot);
+      if (cell->showsFrame()) continue;
+      QCOMPARE(failed, -1);  // one cell only
+      failed = slot;
+      QCOMPARE(cell->bitmap().toImage(), bitmapImage(IDB_TRANSFER_ERROR));
+    }
+    QVERIFY(failed >= 0);
+    // The result is the last ticked camera's.
+    QCOMPARE(dialog->lastResult(), failed == 2 ? VEXO_TRANSFER_ERROR : 0);
     dialog->DestroyWindow();
   }
 
@@ -420,8 +430,15 @@ class TestCameraScan : public QObject {
     }
     click(*dialog, IDC_GET_IMAGE);
     QVERIFY(dialog->isItemEnabled(IDC_GET_IMAGE));
-    for (int slot = 1; slot < inUse; ++slot)
-      QVERIFY(dialog->picture(IDC_PICTURE_FIRST + slot)->showsFrame());
+    // A failure of the first camera's set-up may leave its cell without a
+    // frame; a failed draw leaves one cell (whichever drew first) without it.
+    int shown = 0;
+    for (int slot = 0; slot < inUse; ++slot) {
+      const bool frame = dialog->picture(IDC_PICTURE_FIRST + slot)->showsFrame();
+      shown += frame ? 1 : 0;
+      if (ordinal != 195 && slot > 0) QVERIFY(frame);
+    }
+    if (ordinal == 195) QCOMPARE(shown, inUse - 1);
     click(*dialog, IDC_EXIT);
     QCOMPARE(traceOf(QStringLiteral("cl_close_camera")).size(), inUse);
     dialog->DestroyWindow();

@@ -5,7 +5,9 @@
 // image's corners and edges, camera events, failures and the closing paths.
 // Each check reads back the dialog's controls, its memories and the
 // simulator's call trace.
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -493,6 +495,37 @@ class TestPixelPeek : public QObject {
   }
 
   // --- magnifier ----------------------------------------------------------------
+
+  // A mouse move repaints the magnifier and the readout fields that changed,
+  // and nothing else: neither the main image nor the group boxes and the
+  // dialog behind the fields.
+  void mouseMoveRepaintsOnlyMagnifierAndReadout() {
+    auto dialog = startDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    moveMouse(*dialog, displayPoint(*dialog, 5, 5));
+    QCoreApplication::processEvents();
+    struct Painted : QObject {
+      QMap<QObject *, int> counts;
+      bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) ++counts[watched];
+        return false;
+      }
+    } painted;
+    dialog->installEventFilter(&painted);
+    for (QWidget *child : dialog->findChildren<QWidget *>()) child->installEventFilter(&painted);
+    for (int i = 1; i <= 5; ++i) {
+      moveMouse(*dialog, displayPoint(*dialog, 5 + 7 * i, 5 + 3 * i));
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(painted.counts.value(dialog->item(IDC_PEEK)), 5);
+    QVERIFY(painted.counts.value(dialog->item(IDC_POSITION_X)) >= 1);
+    QCOMPARE(painted.counts.value(dialog->item(IDC_DISPLAY)), 0);
+    QCOMPARE(painted.counts.value(dialog.get()), 0);
+    QCOMPARE(painted.counts.value(dialog->item(IDC_BUFFER_ADDRESS)), 0);  // unchanged text
+    for (QGroupBox *box : dialog->findChildren<QGroupBox *>())
+      QVERIFY2(painted.counts.value(box) == 0, qPrintable(box->title()));
+    dialog->DestroyWindow();
+  }
 
   void magnifierAtCornersAndEdges_data() {
     // Display point as fractions of the client area (1 = its last point), and

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "cameraerrors.h"
@@ -266,7 +267,7 @@ QSharedPointer<QImage> VexoCamera::nextImage(bool *waitFailed) {
       std::memset(&info, 0, sizeof(info));
       CHECK(cl_get_image_info(m_handle, id, &info, sizeof(info)), "VexoCamera::waitForNextImage");
       emit activeSetChanged(int(info.sequencer_set));
-      frame = copyFrame(memory, id);
+      frame = copyFrame(memory, id, int(info.sequencer_set));
     }
   } catch (const std::exception &) {
     frame.reset();
@@ -278,7 +279,7 @@ QSharedPointer<QImage> VexoCamera::nextImage(bool *waitFailed) {
 // Copies the filled buffer into a new RGB image. Both sides may pad their
 // rows (the library's and QImage's rows are both 4-byte aligned), so rows are
 // copied one by one with each side's pitch unless the pitches agree.
-QSharedPointer<QImage> VexoCamera::copyFrame(const char *memory, int id) {
+QSharedPointer<QImage> VexoCamera::copyFrame(const char *memory, int id, int sequencerSet) {
   const QRect area = aoi();
   int32_t memoryWidth = 0, memoryHeight = 0, bitsPerPixel = 0, pitch = 0;
   CHECK(cl_inquire_image_mem(m_handle, const_cast<char *>(memory), id, &memoryWidth, &memoryHeight,
@@ -290,7 +291,8 @@ QSharedPointer<QImage> VexoCamera::copyFrame(const char *memory, int id) {
   const qsizetype rowBytes = qsizetype(width) * 3;
   if (width <= 0 || height <= 0 || bitsPerPixel != kBitsPerPixel || pitch < rowBytes)
     return QSharedPointer<QImage>();
-  QImage image(width, height, QImage::Format_RGB888);
+  int slot = -1;
+  QImage image = takePooledFrame(width, height, &slot);
   if (image.isNull()) return QSharedPointer<QImage>();
   uchar *target = image.bits();
   const qsizetype targetPitch = image.bytesPerLine();
@@ -300,7 +302,39 @@ QSharedPointer<QImage> VexoCamera::copyFrame(const char *memory, int id) {
     for (int row = 0; row < height; ++row)
       std::memcpy(target + row * targetPitch, memory + qsizetype(row) * pitch, size_t(rowBytes));
   }
+  image.setText(QLatin1String(kFrameSetKey), QString::number(sequencerSet));
+  if (slot >= 0) m_framePool[slot] = image;
   return QSharedPointer<QImage>::create(std::move(image));
+}
+
+// An image of the frame's size whose pixels nobody holds any more, taken
+// out of the pool when one is free (*slot: where it goes back, -1 for none).
+// A frame of 32 MB or more (12 MP and up) is mapped fresh by the allocator
+// every time, and touching its new pages costs more than the copy; a pooled
+// image keeps its pages. Taken out, the image is the only user of its pixels
+// and can be written without a copy; put back (m_framePool[*slot] = image),
+// the pool holds a shallow copy whose pixels are free again once every frame
+// made from them is gone.
+QImage VexoCamera::takePooledFrame(int width, int height, int *slot) {
+  const QSize size(width, height);
+  *slot = -1;
+  for (int i = 0; i < m_framePool.size(); ++i) {
+    if (m_framePool[i].size() == size && m_framePool[i].isDetached()) {
+      *slot = i;
+      return std::exchange(m_framePool[i], QImage());
+    }
+  }
+  QImage image(width, height, QImage::Format_RGB888);
+  if (image.isNull()) return image;
+  // An entry of another size (or an empty one) gives way; else the pool grows
+  // up to its size.
+  for (int i = 0; i < m_framePool.size() && *slot < 0; ++i)
+    if (m_framePool[i].size() != size) *slot = i;
+  if (*slot < 0 && m_framePool.size() < kFramePoolSize) {
+    m_framePool.push_back(QImage());
+    *slot = m_framePool.size() - 1;
+  }
+  return image;
 }
 
 void VexoCamera::setImageFormat(int format) {

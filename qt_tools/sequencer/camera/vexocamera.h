@@ -65,6 +65,8 @@ class VexoCamera : public QObject {
   static constexpr int kSoftwareTriggerMode = VEXO_TRIGGER_SOFTWARE;
   static constexpr int kRingSize = 32;
   static constexpr double kFrameIntervalMs = 30.0;
+  // The QImage text key of a frame's sequencer set (a decimal number).
+  static constexpr const char *kFrameSetKey = "sequencerSet";
 
   // Opens the camera with this device id and prepares it (frame rate 30,
   // ring of 32 buffers, colour mode RGB24, removal and reconnection
@@ -209,7 +211,8 @@ class VexoCamera : public QObject {
   void exposureChanged();
   void newFramerate(double fps);
   // Capture thread: the sequencer set the last delivered frame was taken
-  // with, just before imageCaptured.
+  // with, just before imageCaptured. The frame carries it as well, as its
+  // text kFrameSetKey (the display tells it when it shows the frame).
   void activeSetChanged(int nActiveSetId);
 
  private slots:
@@ -229,7 +232,8 @@ class VexoCamera : public QObject {
   // The frame wait; *waitFailed tells the loop that the library refused the
   // wait at once (not a timeout), so that it does not spin.
   QSharedPointer<QImage> nextImage(bool *waitFailed);
-  QSharedPointer<QImage> copyFrame(const char *memory, int id);
+  QSharedPointer<QImage> copyFrame(const char *memory, int id, int sequencerSet);
+  QImage takePooledFrame(int width, int height, int *slot);
   QMap<int, QString> supportedFactors(int supportedWord, bool horizontal);
   // The answer of a query that returns a value (gain, factor word); throws
   // VexoCameraException(VEXO_CAMERA_NOT_PRESENT) when it is the removed
@@ -250,6 +254,11 @@ class VexoCamera : public QObject {
   // Paces frame production; changed only while the capture thread is
   // stopped, used by the capture thread while it runs.
   FrameTimer m_frameTimer;
+  // Frame images whose pixels are reused once no frame holds them (the frame
+  // on its way to the display, the one it scales, the one being copied).
+  // Used by whichever thread runs the frame loop.
+  static constexpr int kFramePoolSize = 3;
+  QVector<QImage> m_framePool;
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<QImage>)

@@ -24,6 +24,8 @@ QString loadStyleSheet(const QString &name) {
 // Object name and colours first: the fragments below are built from them, and
 // within one translation unit static objects are constructed in order.
 const QString SequencerSetName = QStringLiteral("SequencerSet");
+const char *const SetHoveredProperty = "setHovered";
+const char *const SetFocusedProperty = "setFocused";
 const QString ColorAccent = QStringLiteral("rgb(65, 150, 235)");
 const QString ColorAccentLight = QStringLiteral("rgb(85, 170, 255)");
 const QString ColorBorder = QStringLiteral("rgb(200, 200, 200)");
@@ -60,6 +62,19 @@ const QString SetTitleFocusedStyle =
 const QString SetTitleNormalStyle =
     QStringLiteral("%1::title { border: 1px solid %2; background-color: %3; color: %4; } ")
         .arg(SequencerSetName, ColorBorder, ColorBackground, ColorText);
+
+// The box's whole style, set once: the normal look, then the hover border
+// and the focused title selected by the box's own properties. Changing a
+// property re-polishes the box alone; a new style sheet would re-polish
+// every editor inside it as well.
+const QString SetStateStyle =
+    SetBoxStyle + SetTitleNormalStyle + SetBorderNormalStyle +
+    QString(SetBorderHoverStyle)
+        .replace(QStringLiteral("#%1").arg(SequencerSetName),
+                 QStringLiteral("#%1[%2=\"true\"]").arg(SequencerSetName, SetHoveredProperty)) +
+    QString(SetTitleFocusedStyle)
+        .replace(QStringLiteral("#%1").arg(SequencerSetName),
+                 QStringLiteral("#%1[%2=\"true\"]").arg(SequencerSetName, SetFocusedProperty));
 
 QMessageBox *createStyledMessageBox(QWidget *parent, const QString &text, const QString &title,
                                     QMessageBox::StandardButtons buttons,

@@ -32,6 +32,11 @@ extern const QString SetBorderNormalStyle;
 extern const QString SetBorderHoverStyle;
 extern const QString SetTitleFocusedStyle;
 extern const QString SetTitleNormalStyle;
+// The dynamic properties (bool) of a set box that select its hover border and
+// its focused (or active) title, and the style sheet that holds all of them.
+extern const char *const SetHoveredProperty;
+extern const char *const SetFocusedProperty;
+extern const QString SetStateStyle;
 
 // A new message box, child of `parent` (not deleted after use), with the
 // standard buttons `buttons | moreButtons`, the text, the title and the base

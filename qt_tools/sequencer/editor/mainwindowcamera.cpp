@@ -135,7 +135,10 @@ void MainWindow::openCamera() {
           &MainWindow::hideCameraRemovedDialog);
   connect(camera.data(), &VexoCamera::imageCaptured, ui->cameraview, &QDisplayWidget::setImage);
   connect(camera.data(), &VexoCamera::newFramerate, this, &MainWindow::onFramerateChanged);
-  connect(camera.data(), &VexoCamera::activeSetChanged, this, &MainWindow::onActiveSetChanged);
+  // The mark follows the picture on the screen, not the capture, so that
+  // mark and picture agree while the display thread scales.
+  connect(ui->cameraview, &QDisplayWidget::pictureShown, this, &MainWindow::onActiveSetChanged,
+          Qt::UniqueConnection);
 
   // The remaining steps talk to the camera as well; a failure there leaves
   // no half-opened camera behind.

@@ -1,26 +1,43 @@
 // qdisplaywidget.h - shows the most recent camera frame scaled to the
-// widget's width.
+// widget's width. The scaling runs on the display's own thread
+// (DisplayScaler), so the GUI thread only shows a pixmap of the widget's size
+// whatever the sensor's size.
 #pragma once
 
 #include <QImage>
 #include <QSharedPointer>
 #include <QWidget>
+#include <atomic>
+#include <memory>
 
 class QHBoxLayout;
 class QLabel;
+class DisplayScaler;
 
 class QDisplayWidget : public QWidget {
   Q_OBJECT
 
  public:
   explicit QDisplayWidget(QWidget *parent = nullptr);
+  ~QDisplayWidget() override;
 
   // The label that carries the shown pixmap (for the window and tests).
   QLabel *label() const { return m_label; }
 
+  // Pictures shown so far (for tests and benchmarks). GUI thread.
+  int picturesShown() const { return m_picturesShown; }
+
+ signals:
+  // A picture is on the screen now; `sequencerSet` is the set its frame was
+  // taken with (the frame's text VexoCamera::kFrameSetKey), -1 if it has
+  // none. The active-set mark follows it, so mark and picture agree.
+  void pictureShown(int sequencerSet);
+
  public slots:
-  // Shows `image` scaled to the current width (aspect ratio kept); an empty
-  // pointer is ignored and the previous frame stays. GUI thread only.
+  // Hands `image` to the scaling thread, to be shown at the current width
+  // (aspect ratio kept) once it is scaled; the newest frame replaces one
+  // still waiting. An empty pointer is ignored and the previous frame stays.
+  // Any thread.
   void setImage(QSharedPointer<QImage> image);
 
  protected slots:
@@ -28,6 +45,12 @@ class QDisplayWidget : public QWidget {
   void resizeEvent(QResizeEvent *event) override;
 
  private:
+  // GUI thread: shows a picture the scaling thread made.
+  void showPicture(const QImage &picture);
+
   QLabel *m_label;
   QHBoxLayout *m_layout;
+  std::atomic<int> m_width{0};  // the width frames are scaled to
+  int m_picturesShown = 0;
+  std::unique_ptr<DisplayScaler> m_scaler;
 };

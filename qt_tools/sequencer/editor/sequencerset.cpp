@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QLabel>
+#include <QStyle>
 
 #include "sequencer.h"
 #include "sequencerproperty.h"
@@ -89,8 +90,27 @@ void SequencerSet::setPrevious(SequencerSet *p) {
 }
 
 void SequencerSet::updateStyle(bool hovered, bool focused) {
-  setStyleSheet(SetBoxStyle + (focused ? SetTitleFocusedStyle : SetTitleNormalStyle) +
-                (hovered ? SetBorderHoverStyle : SetBorderNormalStyle));
+  // The style sheet never changes: the two properties select the border and
+  // the title, so a change re-polishes this box only, not its editors (this
+  // runs for every frame of a sequence run, for the box that gets the active
+  // mark and the one that loses it).
+  if (styleSheet().isEmpty()) setStyleSheet(SetStateStyle);
+  if (property(SetHoveredProperty).toBool() == hovered &&
+      property(SetFocusedProperty).toBool() == focused)
+    return;
+  setProperty(SetHoveredProperty, hovered);
+  setProperty(SetFocusedProperty, focused);
+  style()->unpolish(this);
+  style()->polish(this);
+  update();
+}
+
+bool SequencerSet::borderHighlighted() const {
+  return property(SetHoveredProperty).toBool();
+}
+
+bool SequencerSet::titleHighlighted() const {
+  return property(SetFocusedProperty).toBool();
 }
 
 void SequencerSet::mouseButtonRightClicked(QMouseEvent *) {}

@@ -56,9 +56,13 @@ class SequencerSet : public QGroupBox {
   SequencerSetEventFilter *focusFilter() const { return m_focusFilter; }
   QSharedPointer<Sequencer> sequencer() const { return m_sequencer; }
 
-  // Applies the set-box style with the hover border and focused title as
-  // asked (Sequencer::markSetActive passes both equal).
+  // Shows the hover border and the focused title as asked
+  // (Sequencer::markSetActive passes both equal); re-polishes the box alone,
+  // and only when one of them changes.
   void updateStyle(bool hovered, bool focused);
+  // What updateStyle last showed: the accent border and the accent title.
+  bool borderHighlighted() const;
+  bool titleHighlighted() const;
 
  signals:
   // The box gained focus (the box) or lost it (nullptr).

@@ -29,11 +29,11 @@ inline void waitMs(int ms) {
 
 // Picks the first camera of the camera dialog as soon as it shows, looking
 // for it every `pollMs` milliseconds.
-inline void acceptCameraDialog(int pollMs) {
-  QTimer::singleShot(pollMs, [pollMs] {
+inline void acceptCameraDialog(int pollMs, int row = 0) {
+  QTimer::singleShot(pollMs, [pollMs, row] {
     auto *dialog = qobject_cast<VexoCameraDialog *>(QApplication::activeModalWidget());
-    if (!dialog) return acceptCameraDialog(pollMs);
-    dialog->tableView()->selectRow(0);
+    if (!dialog) return acceptCameraDialog(pollMs, row);
+    dialog->tableView()->selectRow(row);
     dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
   });
 }

@@ -1,7 +1,7 @@
 // mainwindowharness.h - test helper for the main-window tests: answers the
 // window's modal dialogs (camera choice, file dialogs, message boxes) as a
-// user would, records what they said, and reads the simulator's trace as
-// short tokens.
+// user would, records what they said, reads the simulator's trace as short
+// tokens, and finds the window's actions, toggles and marked boxes.
 #pragma once
 
 #include <QAbstractItemModel>
@@ -21,6 +21,10 @@
 #include <QtTest>
 
 #include "programdriver.h"
+#include "qtogglebutton.h"
+#include "sequencerset.h"
+#include "sequencerworkspace.h"
+#include "sequencerworkspaceview.h"
 #include "traffictokens.h"
 #include "vexo_api.h"
 #include "vexocameradialog.h"
@@ -117,3 +121,37 @@ T *child(QObject *parent, const char *name) {
   if (!found) qWarning("no child %s", name);
   return found;
 }
+
+// What the main-window tests look up in a window, by object name as a user
+// finds it: an action, a feature toggle, the workspace and the boxes that
+// carry the active-set mark.
+namespace window_probe {
+
+inline QAction *action(QWidget *window, const char *name) {
+  return window->findChild<QAction *>(QString::fromLatin1(name));
+}
+
+inline QToggleButton *toggle(QWidget *window, quint32 id) {
+  for (QToggleButton *button : window->findChildren<QToggleButton *>())
+    if (button->id() == id) return button;
+  return nullptr;
+}
+
+inline SequencerWorkspace *workspace(QWidget *window) {
+  return window->findChild<SequencerWorkspaceView *>("gv_main")->workspace();
+}
+
+// The active set looks like a focused and hovered box: accent title and
+// border.
+inline bool isMarked(SequencerSet *set) {
+  return set->titleHighlighted() && set->borderHighlighted();
+}
+
+inline QList<int> markedSets(QWidget *window) {
+  QList<int> marked;
+  for (SequencerSet *set : workspace(window)->sets())
+    if (isMarked(set)) marked << int(set->number());
+  return marked;
+}
+
+}  // namespace window_probe

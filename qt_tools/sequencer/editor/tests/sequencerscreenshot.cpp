@@ -1,10 +1,12 @@
-// sequencerscreenshot.cpp - starts the main window on the first built-in
-// simulated camera, builds a three-set sequence (exposure and gain on) whose
-// last set leads back to set 0, runs it, and once the middle box is marked
-// as the active set saves what the X server shows of the window as a PNG
-// file, for the README:
+// sequencerscreenshot.cpp - starts the main window on the first simulated
+// camera, builds a three-set sequence (exposure and gain on) whose last set
+// leads back to set 0, runs it, and once the middle box is marked as the
+// active set saves what the X server shows of the window as a PNG file, for
+// the README (taken on a population of the 20 MP camera alone, the
+// [camera.20mp] section of bench/sensor_scale/sensor_scale.ini):
 //
 //   ninja vexo_sequencer_screenshot vexo_api_64
+//   VEXO_SIM_CONFIG=<file with that section> \
 //   xvfb-run -s "-screen 0 1280x660x24" bin/vexo_sequencer_screenshot <source>/docs/screenshots
 #include <QAction>
 #include <QApplication>
@@ -56,9 +58,7 @@ int main(int argc, char *argv[]) {
   // Run for a while, then catch a moment with a marked box and a picture.
   waitMs(2500);
   // A moment when the middle box is the active one.
-  auto marked = [&] {
-    return workspace->sets().at(1)->styleSheet().contains(SetTitleFocusedStyle);
-  };
+  auto marked = [&] { return workspace->sets().at(1)->titleHighlighted(); };
   for (int i = 0; i < 200 && !marked(); ++i) waitMs(20);
   const QRect frame = window.frameGeometry();
   const QPixmap picture =

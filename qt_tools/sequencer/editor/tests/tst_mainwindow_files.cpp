@@ -141,17 +141,15 @@ std::unique_ptr<MainWindow> TestMainWindowFiles::makeWindow() {
 }
 
 QAction *TestMainWindowFiles::action(const char *name) const {
-  return m_window->findChild<QAction *>(QString::fromLatin1(name));
+  return window_probe::action(m_window.get(), name);
 }
 
 QToggleButton *TestMainWindowFiles::toggle(quint32 id) const {
-  for (QToggleButton *button : m_window->findChildren<QToggleButton *>())
-    if (button->id() == id) return button;
-  return nullptr;
+  return window_probe::toggle(m_window.get(), id);
 }
 
 SequencerWorkspace *TestMainWindowFiles::workspace() const {
-  return m_window->findChild<SequencerWorkspaceView *>("gv_main")->workspace();
+  return window_probe::workspace(m_window.get());
 }
 
 QStringList TestMainWindowFiles::toggledOn() const {

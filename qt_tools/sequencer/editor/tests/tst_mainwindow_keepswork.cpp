@@ -93,7 +93,6 @@ class TestMainWindowKeepsWork : public QObject {
   void prepare(const QList<quint32> &features, int count);
   QDoubleSpinBox *exposureBox(SequencerSet *set) const;
   Properties::Path *pathEditor(SequencerSet *set) const;
-  static bool isMarked(SequencerSet *set);
   QList<int> markedSets() const;
   // Set numbers of the frames shown while waiting for `count` of them.
   QList<int> watchActiveSets(int count);
@@ -134,17 +133,15 @@ std::unique_ptr<MainWindow> TestMainWindowKeepsWork::makeWindow(qint64 deviceId)
 }
 
 QAction *TestMainWindowKeepsWork::action(const char *name) const {
-  return m_window->findChild<QAction *>(QString::fromLatin1(name));
+  return window_probe::action(m_window.get(), name);
 }
 
 QToggleButton *TestMainWindowKeepsWork::toggle(quint32 id) const {
-  for (QToggleButton *button : m_window->findChildren<QToggleButton *>())
-    if (button->id() == id) return button;
-  return nullptr;
+  return window_probe::toggle(m_window.get(), id);
 }
 
 SequencerWorkspace *TestMainWindowKeepsWork::workspace() const {
-  return m_window->findChild<SequencerWorkspaceView *>("gv_main")->workspace();
+  return window_probe::workspace(m_window.get());
 }
 
 void TestMainWindowKeepsWork::prepare(const QList<quint32> &features, int count) {
@@ -163,16 +160,8 @@ Properties::Path *TestMainWindowKeepsWork::pathEditor(SequencerSet *set) const {
   return qobject_cast<Properties::Path *>(set->pathProperty());
 }
 
-bool TestMainWindowKeepsWork::isMarked(SequencerSet *set) {
-  return set->styleSheet().contains(SetTitleFocusedStyle) &&
-         set->styleSheet().contains(SetBorderHoverStyle);
-}
-
 QList<int> TestMainWindowKeepsWork::markedSets() const {
-  QList<int> marked;
-  for (SequencerSet *set : workspace()->sets())
-    if (isMarked(set)) marked << int(set->number());
-  return marked;
+  return window_probe::markedSets(m_window.get());
 }
 
 QList<int> TestMainWindowKeepsWork::watchActiveSets(int count) {

@@ -14,6 +14,7 @@
 #include "imagesizedialog.h"
 #include "mainwindow.h"
 #include "mainwindowharness.h"
+#include "qdisplaywidget.h"
 #include "qtogglebutton.h"
 #include "queuedspy.h"
 #include "sequencer.h"
@@ -131,17 +132,15 @@ std::unique_ptr<MainWindow> TestMainWindowRun::makeWindow(qint64 deviceId) {
 }
 
 QAction *TestMainWindowRun::action(const char *name) const {
-  return m_window->findChild<QAction *>(QString::fromLatin1(name));
+  return window_probe::action(m_window.get(), name);
 }
 
 QToggleButton *TestMainWindowRun::toggle(quint32 id) const {
-  for (QToggleButton *button : m_window->findChildren<QToggleButton *>())
-    if (button->id() == id) return button;
-  return nullptr;
+  return window_probe::toggle(m_window.get(), id);
 }
 
 SequencerWorkspace *TestMainWindowRun::workspace() const {
-  return m_window->findChild<SequencerWorkspaceView *>("gv_main")->workspace();
+  return window_probe::workspace(m_window.get());
 }
 
 void TestMainWindowRun::prepare(const QList<quint32> &features, int count) {
@@ -167,16 +166,11 @@ bool TestMainWindowRun::waitForTriggers(int count, int timeoutMs) {
 }
 
 bool TestMainWindowRun::isMarked(SequencerSet *set) {
-  // The active set looks like a focused and hovered box: accent title.
-  return set->styleSheet().contains(SetTitleFocusedStyle) &&
-         set->styleSheet().contains(SetBorderHoverStyle);
+  return window_probe::isMarked(set);
 }
 
 QList<int> TestMainWindowRun::markedSets() const {
-  QList<int> marked;
-  for (SequencerSet *set : workspace()->sets())
-    if (isMarked(set)) marked << int(set->number());
-  return marked;
+  return window_probe::markedSets(m_window.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -735,15 +729,14 @@ void TestMainWindowRun::longRunFollowsTheRing() {
   QCOMPARE(workspace()->sets().size(), 32);
   QList<int> reported;
   bool markFollowed = true;
-  // Checked after the window has handled each report (queued after its own
-  // connection): exactly the reported box carries the mark.
-  connect(
-      m_window->camera().data(), &VexoCamera::activeSetChanged, this,
-      [&](int set) {
-        reported << set;
-        if (markedSets() != QList<int>{set}) markFollowed = false;
-      },
-      Qt::QueuedConnection);
+  // Checked after the window has handled each shown picture (connected
+  // after its own connection): exactly the box of the picture's set carries
+  // the mark.
+  connect(m_window->findChild<QDisplayWidget *>("cameraview"), &QDisplayWidget::pictureShown, this,
+          [&](int set) {
+            reported << set;
+            if (markedSets() != QList<int>{set}) markFollowed = false;
+          });
   action("action_run")->setChecked(true);
   QVERIFY(action("action_run")->isChecked());
   QTRY_VERIFY_WITH_TIMEOUT(reported.size() >= 100, 120000);

@@ -269,9 +269,10 @@ void TestSequenceWriting::markSetActive() {
   SequencerSet *set = m_workspace->sets().last();
   m_session->clearTrace();
   m_sequencer->markSetActive(set, true);
-  QCOMPARE(set->styleSheet(), SetBoxStyle + SetTitleFocusedStyle + SetBorderHoverStyle);
+  QVERIFY(set->titleHighlighted() && set->borderHighlighted());
+  QVERIFY(!m_workspace->sets().first()->titleHighlighted());
   m_sequencer->markSetActive(set, false);
-  QCOMPARE(set->styleSheet(), SetBoxStyle + SetTitleNormalStyle + SetBorderNormalStyle);
+  QVERIFY(!set->titleHighlighted() && !set->borderHighlighted());
   m_sequencer->markSetActive(nullptr, true);
   QVERIFY(m_session->trace().isEmpty());
 }

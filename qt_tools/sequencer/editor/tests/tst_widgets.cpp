@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "aboutbox.h"
+#include "displayscaler.h"
 #include "qdisplaywidget.h"
 #include "qtogglebutton.h"
 #include "styles.h"
@@ -43,6 +44,8 @@ class TestWidgets : public QObject {
   void displayScalesToItsWidth_data();
   void displayScalesToItsWidth();
   void displayKeepsThePictureOnResizeAndEmptyFrames();
+  void displayPictureIsSmoothWhenSmallerAndExactOtherwise();
+  void displayNamesTheSetOfTheShownPicture();
   void toggleRestoresTheStyleItHad();
   void togglePressEmitsIdAndState();
   void toggleTakesNoFocus();
@@ -69,7 +72,23 @@ void TestWidgets::displayScalesToItsWidth() {
   QDisplayWidget display;
   display.resize(displayWidth, 300);
   display.setImage(frame(frameSize.width(), frameSize.height()));
-  QCOMPARE(display.label()->pixmap(Qt::ReturnByValue).size(), shown);
+  QTRY_COMPARE_WITH_TIMEOUT(display.label()->pixmap(Qt::ReturnByValue).size(), shown, 10000);
+}
+
+// When a picture is on the screen the display names the sequencer set of
+// its frame (the active-set mark follows it), -1 for a frame without one.
+void TestWidgets::displayNamesTheSetOfTheShownPicture() {
+  QDisplayWidget display;
+  display.resize(320, 240);
+  QSignalSpy shown(&display, &QDisplayWidget::pictureShown);
+  auto withSet = frame(640, 480);
+  withSet->setText(QStringLiteral("sequencerSet"), QStringLiteral("7"));
+  display.setImage(withSet);
+  QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 10000);
+  QCOMPARE(shown.at(0).at(0).toInt(), 7);
+  display.setImage(frame(640, 480));
+  QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 2, 10000);
+  QCOMPARE(shown.at(1).at(0).toInt(), -1);
 }
 
 void TestWidgets::displayKeepsThePictureOnResizeAndEmptyFrames() {
@@ -84,14 +103,54 @@ void TestWidgets::displayKeepsThePictureOnResizeAndEmptyFrames() {
   const QWeakPointer<QImage> watch = image;
   display->setImage(image);
   image.reset();
+  QTRY_COMPARE_WITH_TIMEOUT(display->picturesShown(), 1, 10000);
   QVERIFY(watch.isNull());  // the display keeps no reference to the frame
   display->resize(320, 240);
   QCOMPARE(display->width(), 320);
   QCOMPARE(display->label()->pixmap(Qt::ReturnByValue).size(), QSize(640, 512));
   display->setImage(QSharedPointer<QImage>());
+  QTest::qWait(50);
+  QCOMPARE(display->picturesShown(), 1);
   QCOMPARE(display->label()->pixmap(Qt::ReturnByValue).size(), QSize(640, 512));
   display->setImage(frame(1280, 1024));
-  QCOMPARE(display->label()->pixmap(Qt::ReturnByValue).size(), QSize(320, 256));
+  QTRY_COMPARE_WITH_TIMEOUT(display->label()->pixmap(Qt::ReturnByValue).size(), QSize(320, 256),
+                            10000);
+}
+
+// What the user sees of a frame: a smaller picture shows the mean of the
+// pixels it covers (a one-pixel checkerboard turns grey, not black or white),
+// 1:1 shows every pixel as it is, and a larger picture shows each pixel as
+// an exact block.
+void TestWidgets::displayPictureIsSmoothWhenSmallerAndExactOtherwise() {
+  QImage checker(640, 480, QImage::Format_RGB888);
+  for (int y = 0; y < checker.height(); ++y)
+    for (int x = 0; x < checker.width(); ++x)
+      checker.setPixel(x, y, ((x + y) & 1) ? qRgb(255, 255, 255) : qRgb(0, 60, 120));
+  for (int width : {320, 213, 100}) {
+    const QImage small = DisplayScaler::scaleToWidth(checker, width);
+    QCOMPARE(small.width(), width);
+    QCOMPARE(small.format(), QImage::Format_RGB32);
+    for (int y = 0; y < small.height(); y += 7) {
+      for (int x = 0; x < small.width(); x += 5) {
+        const QRgb p = small.pixel(x, y);
+        // The mean of the two colours, within what an odd count of
+        // covered pixels moves it.
+        QVERIFY2(
+            qAbs(qRed(p) - 128) <= 45 && qAbs(qGreen(p) - 158) <= 35 && qAbs(qBlue(p) - 188) <= 25,
+            qPrintable(QString("width %1 at %2,%3").arg(width).arg(x).arg(y)));
+      }
+    }
+  }
+  const QImage same = DisplayScaler::scaleToWidth(checker, 640);
+  QCOMPARE(same.size(), checker.size());
+  QCOMPARE(same, checker.convertToFormat(QImage::Format_RGB32));
+  const QImage larger = DisplayScaler::scaleToWidth(checker, 1920);
+  QCOMPARE(larger.size(), QSize(1920, 1440));
+  for (int y = 0; y < larger.height(); y += 11)
+    for (int x = 0; x < larger.width(); x += 13)
+      QCOMPARE(larger.pixel(x, y), checker.pixel(x / 3, y / 3));
+  QVERIFY(DisplayScaler::scaleToWidth(QImage(), 100).isNull());
+  QVERIFY(DisplayScaler::scaleToWidth(checker, 0).isNull());
 }
 
 void TestWidgets::toggleRestoresTheStyleItHad() {

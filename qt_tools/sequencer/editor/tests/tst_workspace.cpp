@@ -86,6 +86,7 @@ class TestWorkspace : public QObject {
   void removingAFeature();
   void enablingAffectsExistingSets();
   void hoverAndFocusStyles();
+  void markRepolishesTheBoxAlone();
   void clearRemovesEverySet();
   void setsWithValues();
   void cameraGoneWhileBuildingAndSelecting();
@@ -380,24 +381,92 @@ void TestWorkspace::enablingAffectsExistingSets() {
   QVERIFY(m_workspace->sets().last()->isEnabled());
 }
 
+namespace {
+
+// What the user sees of a box: how many pixels of its title band (the top
+// 24 rows) have the accent title colour, and of its left edge the accent
+// border colour.
+struct SetLook {
+  int accentTitle = 0, accentBorder = 0;
+};
+
+bool near(QRgb pixel, int r, int g, int b) {
+  return qAbs(qRed(pixel) - r) <= 12 && qAbs(qGreen(pixel) - g) <= 12 &&
+         qAbs(qBlue(pixel) - b) <= 12;
+}
+
+SetLook lookOf(SequencerSet *set) {
+  const QImage image = set->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  SetLook look;
+  for (int y = 0; y < qMin(24, image.height()); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (near(image.pixel(x, y), 85, 170, 255)) ++look.accentTitle;
+  for (int y = 24; y < image.height(); ++y)
+    for (int x = 0; x < qMin(2, image.width()); ++x)
+      if (near(image.pixel(x, y), 65, 150, 235)) ++look.accentBorder;
+  return look;
+}
+
+}  // namespace
+
 void TestWorkspace::hoverAndFocusStyles() {
   show(800);
   addSets(2);
   SequencerSet *set = m_workspace->sets().first();
-  const QString normal = SetBoxStyle + SetTitleNormalStyle + SetBorderNormalStyle;
-  QCOMPARE(set->styleSheet(), normal);
+  SequencerSet *other = m_workspace->sets().last();
+  // The style sheet is set once; hover and focus only switch properties.
+  const QString style = set->styleSheet();
+  QCOMPARE(style, SetStateStyle);
+  QVERIFY(!set->borderHighlighted() && !set->titleHighlighted());
+  QCOMPARE(lookOf(set).accentTitle, 0);
+  QCOMPARE(lookOf(set).accentBorder, 0);
+
   QEvent enter(QEvent::Enter);
   QApplication::sendEvent(set, &enter);
-  QCOMPARE(set->styleSheet(), SetBoxStyle + SetTitleNormalStyle + SetBorderHoverStyle);
+  QVERIFY(set->borderHighlighted() && !set->titleHighlighted());
+  QVERIFY(lookOf(set).accentBorder > 0);
+  QCOMPARE(lookOf(set).accentTitle, 0);
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(set, &leave);
-  QCOMPARE(set->styleSheet(), normal);
+  QVERIFY(!set->borderHighlighted());
+  QCOMPARE(lookOf(set).accentBorder, 0);
 
   // Focus restyles at the next paint, and only once.
   focus(set);
   set->update();
-  QTRY_COMPARE_WITH_TIMEOUT(set->styleSheet(),
-                            SetBoxStyle + SetTitleFocusedStyle + SetBorderNormalStyle, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(set->titleHighlighted(), 10000);
+  QVERIFY(!set->borderHighlighted());
+  QVERIFY(lookOf(set).accentTitle > 100);
+  QCOMPARE(lookOf(other).accentTitle, 0);
+  QCOMPARE(set->styleSheet(), style);
+}
+
+// Marking a box re-polishes that box only: its editors keep their polish
+// (a new style sheet on the box would polish every one of them again).
+void TestWorkspace::markRepolishesTheBoxAlone() {
+  show(800);
+  addSets(2, {SequencerFeatureId::Exposure, SequencerFeatureId::Gain});
+  SequencerSet *set = m_workspace->sets().first();
+  struct PolishCounter : QObject {
+    int polishes = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+      if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) ++polishes;
+      return false;
+    }
+  } counter;
+  const QList<QWidget *> editors = set->findChildren<QWidget *>();
+  QVERIFY(!editors.isEmpty());
+  for (QWidget *editor : editors) editor->installEventFilter(&counter);
+  for (int i = 0; i < 4; ++i) {
+    set->updateStyle(true, true);
+    QVERIFY(set->titleHighlighted() && set->borderHighlighted());
+    set->updateStyle(false, false);
+    QVERIFY(!set->titleHighlighted() && !set->borderHighlighted());
+  }
+  QCOMPARE(counter.polishes, 0);
+  set->updateStyle(true, true);
+  QVERIFY(lookOf(set).accentTitle > 100);
+  QVERIFY(lookOf(set).accentBorder > 0);
 }
 
 void TestWorkspace::clearRemovesEverySet() {

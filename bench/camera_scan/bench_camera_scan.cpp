@@ -1,0 +1,79 @@
+// bench_camera_scan.cpp - what "Get Image" of the camera scan dialog takes
+// with eight cameras ticked, as a ratio to the same command with one camera
+// ticked, in the same run, on eight simulated 1.3 MP cameras
+// (eight_cameras.ini beside this file). Wall time of the command: it
+// returns when every ticked cell shows its image. The two cases alternate,
+// and the medians are compared. Goal: at most 1.5 (the cameras are captured
+// at once, not one after the other).
+//
+// Usage: bench_camera_scan [rounds]   (runs offscreen unless QT_QPA_PLATFORM
+// says otherwise; uses its own simulator state; VEXO_API_LIBRARY may name the
+// library, by default the one built beside this program is used)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "camera_scan_dialog.h"
+#include "camera_scan_ids.h"
+#include "vexo_api_loader.h"
+
+using namespace camera_scan;
+
+namespace {
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Wall time of one "Get Image" with the first `ticked` cameras ticked.
+double getImageMs(CVexoMultipleCameraScanDlg &dialog, int ticked) {
+  for (int slot = 0; slot < dialog.slotsInUse(); ++slot)
+    dialog.checkButton(IDC_CHECK_FIRST + slot, slot < ticked);
+  QCoreApplication::processEvents();
+  QElapsedTimer timer;
+  timer.start();
+  dialog.sendCommand(IDC_GET_IMAGE);
+  const double ms = double(timer.nsecsElapsed()) / 1e6;
+  QCoreApplication::processEvents();
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir state;
+  qputenv("VEXO_SIM_STATE", state.path().toLocal8Bit());
+  qputenv("VEXO_SIM_CONFIG", VEXO_BENCH_EIGHT_CAMERAS);
+  vexo::loadCameraLibraryOrExit();
+  QApplication app(argc, argv);
+
+  CVexoMultipleCameraScanDlg dialog;
+  dialog.create();
+  dialog.show();
+  QCoreApplication::processEvents();
+  if (dialog.slotsInUse() != 8) {
+    std::fprintf(stderr, "expected 8 cameras, found %d\n", dialog.slotsInUse());
+    return 1;
+  }
+  getImageMs(dialog, 8);  // warm-up: the first frames of each camera
+  std::vector<double> one, eight;
+  for (int round = 0; round < rounds; ++round) {
+    one.push_back(getImageMs(dialog, 1));
+    eight.push_back(getImageMs(dialog, 8));
+  }
+  const double oneMs = median(one), eightMs = median(eight);
+  const double ratio = eightMs / oneMs;
+  std::printf("Get Image, 1 camera:  %8.1f ms (median of %d)\n", oneMs, rounds);
+  std::printf("Get Image, 8 cameras: %8.1f ms (median of %d)\n", eightMs, rounds);
+  std::printf("8 cameras / 1 camera: ratio %.2f (goal <= 1.5: %s)\n", ratio,
+              ratio <= 1.5 ? "met" : "not met");
+  dialog.DestroyWindow();
+  return 0;
+}
