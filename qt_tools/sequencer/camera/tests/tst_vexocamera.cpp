@@ -415,146 +415,147 @@ void TestVexoCamera::refusedImageSizeKeepsCapturing() {
   QVERIFY(camera.isLiveVideoEnabled());
   const int waits = m_session->calls("cl_wait_for_next_image").size();
   QTRY_VERIFY_WITH_TIMEOUT(m_session->calls("cl_wait_for_next_image").size() > waits, 10000);
+}
 
-  // Frame images are reused once nobody holds them: a frame still held (by
-  // the display, a receiver) keeps its pixels while later frames come, and a
-  // frame let go is reused without showing through in the frames still held.
-  void TestVexoCamera::heldFramesKeepTheirPixels() {
-    VexoCamera camera(kColorUsbCamera);
-    camera.setFrameClock(&ManualClock::read);
-    camera.setFramerate(2.0);
-    QCOMPARE(cl_set_trigger_mode(camera.handle(), VexoCamera::kSoftwareTriggerMode), 0);
-    QCOMPARE(cl_start_live(camera.handle(), 0), 0);
-    auto nextFrame = [&]() {
-      ManualClock::advanceMs(31);
-      camera.trigger();
-      return camera.waitForNextImage();
-    };
-    QList<QSharedPointer<QImage>> held;
-    QList<QImage> copies;  // deep copies taken when each frame arrived
-    for (int i = 0; i < 6; ++i) {
-      QSharedPointer<QImage> frame = nextFrame();
-      QVERIFY(frame);
-      copies << frame->copy();
-      if (i % 2 == 0) held << frame;  // the odd ones are let go at once
-    }
-    // Held frames differ (the frame number is drawn into each) and still
-    // show what they showed when they came.
-    for (int i = 0; i < held.size(); ++i) {
-      QCOMPARE(*held[i], copies[2 * i]);
-      if (i > 0) QVERIFY(*held[i] != *held[i - 1]);
-    }
-    held.clear();
-    for (int i = 0; i < 4; ++i) {
-      const QSharedPointer<QImage> frame = nextFrame();
-      QVERIFY(frame);
-      QCOMPARE(frame->size(), QSize(1280, 1024));
-      QVERIFY(*frame != copies.last());
-    }
-  }
-
-  void TestVexoCamera::paddedRowsAreCopiedRowByRow() {
-    VexoCamera camera(kColorUsbCamera);
-    // Software trigger first, so that no frame is taken before the trigger.
-    camera.setTriggerMode(VexoCamera::kSoftwareTriggerMode, false);
-    camera.setAoi(QRect(8, 4, 334, 100));  // 1002 bytes of pixels in each row
-    camera.enableLiveVideo(true);          // then stop, which joins the capture
-    camera.enableLiveVideo(false);         // thread that setAoi started
-    camera.setFrameClock(&ManualClock::read);
-    camera.setFramerate(2.0);
-    QCOMPARE(cl_start_live(camera.handle(), 0), 0);
-    ManualClock::advanceMs(100);
+// Frame images are reused once nobody holds them: a frame still held (by
+// the display, a receiver) keeps its pixels while later frames come, and a
+// frame let go is reused without showing through in the frames still held.
+void TestVexoCamera::heldFramesKeepTheirPixels() {
+  VexoCamera camera(kColorUsbCamera);
+  camera.setFrameClock(&ManualClock::read);
+  camera.setFramerate(2.0);
+  QCOMPARE(cl_set_trigger_mode(camera.handle(), VexoCamera::kSoftwareTriggerMode), 0);
+  QCOMPARE(cl_start_live(camera.handle(), 0), 0);
+  auto nextFrame = [&]() {
+    ManualClock::advanceMs(31);
     camera.trigger();
-    const auto copied = camera.waitForNextImage();
-    QVERIFY(copied);
-    QCOMPARE(copied->size(), QSize(334, 100));
-    // The buffer just copied is the ring's newest frame; it stays untouched
-    // until the next trigger.
-    uint64_t newest = 0;
-    int newestId = -1;
-    for (const auto &buffer : camera.imageBuffers()) {
-      VexoImageInfo info{};
-      if (cl_get_image_info(camera.handle(), buffer.first, &info, sizeof(info)) == 0 &&
-          info.frame_number > newest) {
-        newest = info.frame_number;
-        newestId = buffer.first;
-      }
-    }
-    QVERIFY(newestId >= 0);
-    char *memory = camera.imageBuffers().at(newestId);
-    int32_t width = 0, height = 0, bits = 0, pitch = 0;
-    QCOMPARE(
-        cl_inquire_image_mem(camera.handle(), memory, newestId, &width, &height, &bits, &pitch), 0);
-    QCOMPARE(width, 334);
-    QVERIFY(pitch > 1002);  // the library pads its rows
-    for (int row = 0; row < 100; ++row) {
-      QVERIFY2(std::memcmp(copied->constScanLine(row), memory + qsizetype(row) * pitch, 1002) == 0,
-               qPrintable(QString("row %1 differs").arg(row)));
+    return camera.waitForNextImage();
+  };
+  QList<QSharedPointer<QImage>> held;
+  QList<QImage> copies;  // deep copies taken when each frame arrived
+  for (int i = 0; i < 6; ++i) {
+    QSharedPointer<QImage> frame = nextFrame();
+    QVERIFY(frame);
+    copies << frame->copy();
+    if (i % 2 == 0) held << frame;  // the odd ones are let go at once
+  }
+  // Held frames differ (the frame number is drawn into each) and still
+  // show what they showed when they came.
+  for (int i = 0; i < held.size(); ++i) {
+    QCOMPARE(*held[i], copies[2 * i]);
+    if (i > 0) QVERIFY(*held[i] != *held[i - 1]);
+  }
+  held.clear();
+  for (int i = 0; i < 4; ++i) {
+    const QSharedPointer<QImage> frame = nextFrame();
+    QVERIFY(frame);
+    QCOMPARE(frame->size(), QSize(1280, 1024));
+    QVERIFY(*frame != copies.last());
+  }
+}
+
+void TestVexoCamera::paddedRowsAreCopiedRowByRow() {
+  VexoCamera camera(kColorUsbCamera);
+  // Software trigger first, so that no frame is taken before the trigger.
+  camera.setTriggerMode(VexoCamera::kSoftwareTriggerMode, false);
+  camera.setAoi(QRect(8, 4, 334, 100));  // 1002 bytes of pixels in each row
+  camera.enableLiveVideo(true);          // then stop, which joins the capture
+  camera.enableLiveVideo(false);         // thread that setAoi started
+  camera.setFrameClock(&ManualClock::read);
+  camera.setFramerate(2.0);
+  QCOMPARE(cl_start_live(camera.handle(), 0), 0);
+  ManualClock::advanceMs(100);
+  camera.trigger();
+  const auto copied = camera.waitForNextImage();
+  QVERIFY(copied);
+  QCOMPARE(copied->size(), QSize(334, 100));
+  // The buffer just copied is the ring's newest frame; it stays untouched
+  // until the next trigger.
+  uint64_t newest = 0;
+  int newestId = -1;
+  for (const auto &buffer : camera.imageBuffers()) {
+    VexoImageInfo info{};
+    if (cl_get_image_info(camera.handle(), buffer.first, &info, sizeof(info)) == 0 &&
+        info.frame_number > newest) {
+      newest = info.frame_number;
+      newestId = buffer.first;
     }
   }
+  QVERIFY(newestId >= 0);
+  char *memory = camera.imageBuffers().at(newestId);
+  int32_t width = 0, height = 0, bits = 0, pitch = 0;
+  QCOMPARE(cl_inquire_image_mem(camera.handle(), memory, newestId, &width, &height, &bits, &pitch),
+           0);
+  QCOMPARE(width, 334);
+  QVERIFY(pitch > 1002);  // the library pads its rows
+  for (int row = 0; row < 100; ++row) {
+    QVERIFY2(std::memcmp(copied->constScanLine(row), memory + qsizetype(row) * pitch, 1002) == 0,
+             qPrintable(QString("row %1 differs").arg(row)));
+  }
+}
 
-  void TestVexoCamera::configurationFileRoundTrip() {
-    QTemporaryDir directory;
-    const QString path = directory.filePath("camera.ini");
+void TestVexoCamera::configurationFileRoundTrip() {
+  QTemporaryDir directory;
+  const QString path = directory.filePath("camera.ini");
+  VexoCamera camera(kColorUsbCamera);
+  camera.setExposure(10.0);
+  const double saved = camera.exposure();
+  camera.parameterSetSave(path);
+  QVERIFY(QFile::exists(path));
+  camera.setExposure(20.0);
+  camera.enableLiveVideo(true);
+  m_session->clearTrace();
+  camera.parameterSetLoad(path);
+  QCOMPARE(camera.exposure(), saved);
+  QVERIFY(camera.isLiveVideoEnabled());  // live again as before the load
+  const QStringList names = m_session->callNames();
+  QVERIFY(names.indexOf("cl_parameter_set") < names.indexOf("cl_color_mode"));
+  QVERIFY(names.indexOf("cl_color_mode") < names.indexOf("cl_alloc_image_mem"));
+  QVERIFY(names.indexOf("cl_alloc_image_mem") < names.indexOf("cl_set_trigger_mode"));
+  QVERIFY(m_session->calls("cl_set_trigger_mode").value(0).contains("4104"));
+  QCOMPARE(m_session->calls("cl_parameter_set").value(0),
+           QString("cl_parameter_set(%1, 2, %2) = 0").arg(camera.handle()).arg(path));
+  // An empty path reaches the library as a null path (the camera's own set).
+  m_session->clearTrace();
+  try {
+    camera.parameterSetLoad(QString());
+  } catch (const VexoCameraException &) {
+    // whether the camera holds a set is the library's business
+  }
+  QCOMPARE(m_session->calls("cl_parameter_set").value(0).section(" = ", 0, 0),
+           QString("cl_parameter_set(%1, 2, null)").arg(camera.handle()));
+  camera.enableLiveVideo(true);
+  // A damaged file is refused before anything changes.
+  QFile damaged(directory.filePath("damaged.ini"));
+  QVERIFY(damaged.open(QFile::WriteOnly));
+  damaged.write("\x01\x02 not a configuration");
+  damaged.close();
+  QVERIFY_EXCEPTION_THROWN(camera.parameterSetLoad(damaged.fileName()), VexoCameraException);
+  QVERIFY(camera.isLiveVideoEnabled());  // the live image goes on
+  camera.enableLiveVideo(false);
+}
+
+void TestVexoCamera::nameFollowsTheCameraList() {
+  VexoCamera camera(kColorUsbCamera);
+  QCOMPARE(camera.getName(), QString("VX-U13C-USB3 Colour"));
+  QCOMPARE(m_session->control().unplug(kColorUsbCamera), 0);
+  QCOMPARE(camera.getName(), QString());
+  QCOMPARE(m_session->control().plug(kColorUsbCamera), 0);
+}
+
+void TestVexoCamera::destructionWithFailingStopStillCloses() {
+  {
     VexoCamera camera(kColorUsbCamera);
-    camera.setExposure(10.0);
-    const double saved = camera.exposure();
-    camera.parameterSetSave(path);
-    QVERIFY(QFile::exists(path));
-    camera.setExposure(20.0);
     camera.enableLiveVideo(true);
     m_session->clearTrace();
-    camera.parameterSetLoad(path);
-    QCOMPARE(camera.exposure(), saved);
-    QVERIFY(camera.isLiveVideoEnabled());  // live again as before the load
-    const QStringList names = m_session->callNames();
-    QVERIFY(names.indexOf("cl_parameter_set") < names.indexOf("cl_color_mode"));
-    QVERIFY(names.indexOf("cl_color_mode") < names.indexOf("cl_alloc_image_mem"));
-    QVERIFY(names.indexOf("cl_alloc_image_mem") < names.indexOf("cl_set_trigger_mode"));
-    QVERIFY(m_session->calls("cl_set_trigger_mode").value(0).contains("4104"));
-    QCOMPARE(m_session->calls("cl_parameter_set").value(0),
-             QString("cl_parameter_set(%1, 2, %2) = 0").arg(camera.handle()).arg(path));
-    // An empty path reaches the library as a null path (the camera's own set).
-    m_session->clearTrace();
-    try {
-      camera.parameterSetLoad(QString());
-    } catch (const VexoCameraException &) {
-      // whether the camera holds a set is the library's business
-    }
-    QCOMPARE(m_session->calls("cl_parameter_set").value(0).section(" = ", 0, 0),
-             QString("cl_parameter_set(%1, 2, null)").arg(camera.handle()));
-    camera.enableLiveVideo(true);
-    // A damaged file is refused before anything changes.
-    QFile damaged(directory.filePath("damaged.ini"));
-    QVERIFY(damaged.open(QFile::WriteOnly));
-    damaged.write("\x01\x02 not a configuration");
-    damaged.close();
-    QVERIFY_EXCEPTION_THROWN(camera.parameterSetLoad(damaged.fileName()), VexoCameraException);
-    QVERIFY(camera.isLiveVideoEnabled());  // the live image goes on
-    camera.enableLiveVideo(false);
+    m_session->control().failCall(3, 0, 1, -1);  // cl_stop_live refuses
   }
+  const QStringList lines = m_session->trace();
+  QCOMPARE(countSucceeded(lines, "cl_close_camera"), 1);
+  QCOMPARE(countSucceeded(lines, "cl_exit_event"), 2);
+  QCOMPARE(countSucceeded(lines, "cl_free_image_mem"), 32);
+  VexoCamera again(kColorUsbCamera);  // free for the next user
+}
 
-  void TestVexoCamera::nameFollowsTheCameraList() {
-    VexoCamera camera(kColorUsbCamera);
-    QCOMPARE(camera.getName(), QString("VX-U13C-USB3 Colour"));
-    QCOMPARE(m_session->control().unplug(kColorUsbCamera), 0);
-    QCOMPARE(camera.getName(), QString());
-    QCOMPARE(m_session->control().plug(kColorUsbCamera), 0);
-  }
-
-  void TestVexoCamera::destructionWithFailingStopStillCloses() {
-    {
-      VexoCamera camera(kColorUsbCamera);
-      camera.enableLiveVideo(true);
-      m_session->clearTrace();
-      m_session->control().failCall(3, 0, 1, -1);  // cl_stop_live refuses
-    }
-    const QStringList lines = m_session->trace();
-    QCOMPARE(countSucceeded(lines, "cl_close_camera"), 1);
-    QCOMPARE(countSucceeded(lines, "cl_exit_event"), 2);
-    QCOMPARE(countSucceeded(lines, "cl_free_image_mem"), 32);
-    VexoCamera again(kColorUsbCamera);  // free for the next user
-  }
-
-  QTEST_MAIN(TestVexoCamera)
+QTEST_MAIN(TestVexoCamera)
 #include "tst_vexocamera.moc"
