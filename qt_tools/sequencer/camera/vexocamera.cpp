@@ -35,8 +35,9 @@ VexoCaptureThread::VexoCaptureThread(VexoCamera *camera) : m_camera(camera) {}
 
 void VexoCaptureThread::run() {
   RunScope scope(*this);
+  // Not started: the first frame of a run is always emitted; the gate
+  // paces the frames after it.
   FrameTimer sinceEmission(m_camera->frameClock());
-  sinceEmission.start();
   while (!stopRequested()) {
     QSharedPointer<QImage> frame;
     bool waitFailed = false;
