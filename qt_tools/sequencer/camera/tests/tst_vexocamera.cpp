@@ -51,6 +51,7 @@ class TestVexoCamera : public QObject {
   void triggeredFrameReachesReceivers();
   void frameGateInsideTheWait();
   void frameGateOfTheCaptureThread();
+  void firstFrameOfARunIsShown();
   void captureThreadStopBeforeRun();
   void imageSizeSetterOrder_data();
   void imageSizeSetterOrder();
@@ -297,6 +298,28 @@ void TestVexoCamera::frameGateOfTheCaptureThread() {
   camera.enableLiveVideo(false);
   QCoreApplication::processEvents();
   QCOMPARE(frames.count(), 2);  // the second produced frame was dropped
+}
+
+// Both gates pace consecutive frames; the first frame after live capture
+// starts passes at once (a run's first triggered frame comes within
+// milliseconds of the start, and its set must be marked then, not one
+// trigger period later).
+void TestVexoCamera::firstFrameOfARunIsShown() {
+  VexoCamera camera(kColorUsbCamera);
+  camera.setFramerate(2.0);
+  camera.setTriggerMode(VexoCamera::kSoftwareTriggerMode, false);
+  camera.setFrameClock(&ManualClock::read);
+  QueuedSpy frames(&camera, &VexoCamera::imageCaptured);
+  m_session->clearTrace();
+  camera.enableLiveVideo(true);
+  QTRY_VERIFY_WITH_TIMEOUT(!m_session->calls("cl_wait_for_next_image").isEmpty(), 10000);
+  camera.trigger();  // no time has passed on the frame clock
+  QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 1, 10000);
+  camera.trigger();  // the next one within 30 ms is dropped
+  QTRY_COMPARE_WITH_TIMEOUT(m_session->calls("cl_unlock_buffer").size(), 2, 10000);
+  camera.enableLiveVideo(false);
+  QCoreApplication::processEvents();
+  QCOMPARE(frames.count(), 1);
 }
 
 void TestVexoCamera::captureThreadStopBeforeRun() {
