@@ -13,8 +13,8 @@
 
 #include "aboutbox.h"
 #include "qtogglebutton.h"
-#include "sequencer.h"
 #include "sequencedocument.h"
+#include "sequencer.h"
 #include "sequencerfeatures.h"
 #include "sequencerworkspace.h"
 #include "sequencerworkspaceview.h"

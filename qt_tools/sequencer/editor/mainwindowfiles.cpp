@@ -10,6 +10,7 @@
 #include <QtConcurrent>
 #include <stdexcept>
 
+#include "dialoghabits.h"
 #include "mainwindow.h"
 #include "properties/path.h"
 #include "qtogglebutton.h"
@@ -18,7 +19,6 @@
 #include "sequencerfeatures.h"
 #include "sequencerset.h"
 #include "sequencerworkspace.h"
-#include "dialoghabits.h"
 #include "styles.h"
 #include "ui_mainwindow.h"
 #include "vexocamera.h"

@@ -88,15 +88,19 @@ QLabel *SequencerProperty::subLabel(const QString &text) {
   return new QLabel(QStringLiteral("     ") + text);
 }
 
+// Wide enough for the longest list entry ("Exposure End") and a spin box's
+// value with its unit ("33.33 ms") in the default font.
+const QString SequencerProperty::kEditorWidgetStyle = QStringLiteral("max-width: 95px;");
+
 void SequencerProperty::styleEditorWidget(QWidget *widget) {
   if (auto *spinBox = qobject_cast<QAbstractSpinBox *>(widget))
     spinBox->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-  widget->setStyleSheet(QStringLiteral("max-width: 73px;"));
+  widget->setStyleSheet(kEditorWidgetStyle);
 }
 
 void SequencerProperty::markOutOfRange(QWidget *widget, const QString &why) {
-  widget->setStyleSheet(why.isEmpty() ? QStringLiteral("max-width: 73px;")
-                                      : QStringLiteral("max-width: 73px; color: #c00000;"));
+  widget->setStyleSheet(why.isEmpty() ? kEditorWidgetStyle
+                                      : kEditorWidgetStyle + QStringLiteral(" color: #c00000;"));
   widget->setToolTip(why);
 }
 

@@ -28,6 +28,9 @@ class SequencerProperty : public QWidget {
  public:
   using Row = QPair<QWidget *, QWidget *>;  // label, editor widget
 
+  // The style sheet every editor widget carries (its greatest width).
+  static const QString kEditorWidgetStyle;
+
   // Stores the shared camera and the set box's event filter; no rows yet.
   SequencerProperty(QSharedPointer<VexoCamera> camera, QObject *focusFilter, QWidget *parent);
   // Hides and deletes the label and editor widget of every row.
@@ -73,7 +76,7 @@ class SequencerProperty : public QWidget {
   static QLabel *headerLabel(const QString &text);
   // The label of a sub-row: five spaces, then the text, not bold.
   static QLabel *subLabel(const QString &text);
-  // The common look of an editor widget: at most 73 pixels wide; spin boxes
+  // The common look of an editor widget: at most 95 pixels wide; spin boxes
   // correct to the nearest valid value.
   static void styleEditorWidget(QWidget *widget);
   // Marks an editor widget whose value the camera cannot take now (red

@@ -10,6 +10,7 @@
 #include "sequencer.h"
 #include "sequencerproperty.h"
 #include "sequencerseteventfilter.h"
+#include "sequencerworkspace.h"
 #include "styles.h"
 
 namespace {
@@ -28,7 +29,7 @@ SequencerSet::SequencerSet(QSharedPointer<Sequencer> sequencer, unsigned number,
       m_focusFilter(new SequencerSetEventFilter(this)) {
   setLayout(m_formLayout);
   adjustSize();
-  resize(200, height());
+  resize(SequencerWorkspace::kBoxWidth, height());
   setObjectName(SequencerSetName);
   setFocusPolicy(Qt::ClickFocus);
   updateStyle(m_hovered, hasFocus());
@@ -71,7 +72,7 @@ void SequencerSet::removeProperty(unsigned featureId) {
   m_properties.removeAll(found);
   delete found;
   adjustSize();
-  resize(200, height());
+  resize(SequencerWorkspace::kBoxWidth, height());
 }
 
 void SequencerSet::setNumber(unsigned number) {

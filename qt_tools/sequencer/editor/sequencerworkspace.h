@@ -23,7 +23,9 @@ class SequencerWorkspace : public QGraphicsScene {
 
  public:
   // Placement grid, in pixels.
-  static constexpr int kBoxWidth = 200;
+  // Room for the labels and editor widgets of a box (the trigger-source
+  // list's longest entry, an exposure with its unit) without cutting them.
+  static constexpr int kBoxWidth = 250;
   static constexpr int kHorizontalGap = 30;
   static constexpr int kLeftMargin = 30;
   static constexpr int kTopMargin = 35;

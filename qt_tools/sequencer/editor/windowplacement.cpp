@@ -16,7 +16,7 @@ namespace {
 // (translated) names.
 constexpr int kPropertiesWidth = 200;
 // The camera image: wide enough that a 4:3 picture is worth looking at.
-constexpr int kImageWidth = 560;
+constexpr int kImageWidth = 500;
 // Tool bar, menu bar and status bar, roughly.
 constexpr int kChromeHeight = 120;
 

@@ -152,7 +152,7 @@ void TestPropertyEditors::factoryBuildsTheEditorOfEachIdentifier() {
   // boxes, correction to the nearest value.
   for (const SequencerProperty::Row &row : rows) {
     if (row.first == rows.first().first && rows.size() > 1) continue;  // the header's placeholder
-    QCOMPARE(row.second->styleSheet(), QStringLiteral("max-width: 73px;"));
+    QCOMPARE(row.second->styleSheet(), SequencerProperty::kEditorWidgetStyle);
     if (auto *spin = qobject_cast<QAbstractSpinBox *>(row.second))
       QCOMPARE(spin->correctionMode(), QAbstractSpinBox::CorrectToNearestValue);
   }

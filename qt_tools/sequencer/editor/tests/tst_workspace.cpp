@@ -178,10 +178,13 @@ void TestWorkspace::firstSetAndRing() {
 void TestWorkspace::columnsFollowTheViewWidth_data() {
   QTest::addColumn<int>("width");
   QTest::addColumn<int>("columns");
-  QTest::newRow("476") << 476 << 1;
-  QTest::newRow("477") << 477 << 2;
-  QTest::newRow("706") << 706 << 2;
-  QTest::newRow("707") << 707 << 3;
+  // A column takes a box and a gap; the view keeps room for a scroll bar.
+  const int column = SequencerWorkspace::kBoxWidth + SequencerWorkspace::kHorizontalGap;
+  const int room = SequencerWorkspace::kScrollBarAllowance;
+  QTest::newRow("one column, a pixel short of two") << 2 * column + room - 1 << 1;
+  QTest::newRow("two columns") << 2 * column + room << 2;
+  QTest::newRow("two columns, a pixel short of three") << 3 * column + room - 1 << 2;
+  QTest::newRow("three columns") << 3 * column + room << 3;
 }
 
 void TestWorkspace::columnsFollowTheViewWidth() {
@@ -191,7 +194,9 @@ void TestWorkspace::columnsFollowTheViewWidth() {
   addSets(4);
   const QList<SequencerSet *> sets = m_workspace->sets();
   for (int i = 0; i < sets.size(); ++i) {
-    const QPointF expected(30 + 230 * (i % columns), 35 + (i / columns) * (sets[0]->height() + 25));
+    const QPointF expected(
+        30 + (SequencerWorkspace::kBoxWidth + SequencerWorkspace::kHorizontalGap) * (i % columns),
+        35 + (i / columns) * (sets[0]->height() + 25));
     QCOMPARE(positionOf(sets[i]), expected);
   }
   QCOMPARE(m_workspace->sceneRect().width(), qreal(width));
@@ -202,17 +207,20 @@ void TestWorkspace::columnsFollowTheViewWidth() {
 }
 
 void TestWorkspace::fiveSetsInTwoColumns() {
-  show(500);
+  const int column = SequencerWorkspace::kBoxWidth + SequencerWorkspace::kHorizontalGap;
+  const int width = 2 * column + SequencerWorkspace::kScrollBarAllowance + 23;
+  show(width);
   for (int i = 0; i < 5; ++i) {
     SequencerSet *set = m_workspace->createSet(m_sequencer);
-    QCOMPARE(set->width(), 200);  // an empty box
+    QCOMPARE(set->width(), SequencerWorkspace::kBoxWidth);  // an empty box
     set->setFixedHeight(150);
   }
   QCOMPARE(m_workspace->placeSets(0), 5);
   const QList<SequencerSet *> sets = m_workspace->sets();
-  const QList<QPointF> expected{{30, 35}, {260, 35}, {30, 210}, {260, 210}, {30, 385}};
+  const qreal second = 30 + column;
+  const QList<QPointF> expected{{30, 35}, {second, 35}, {30, 210}, {second, 210}, {30, 385}};
   for (int i = 0; i < 5; ++i) QCOMPARE(positionOf(sets[i]), expected[i]);
-  QCOMPARE(m_workspace->sceneRect(), QRectF(0, 0, 500, 550));
+  QCOMPARE(m_workspace->sceneRect(), QRectF(0, 0, width, 550));
 }
 
 void TestWorkspace::removalRenumbersAndHandsOverFocus_data() {
@@ -245,7 +253,8 @@ void TestWorkspace::removalRenumbersAndHandsOverFocus() {
     QCOMPARE(after[i]->title(), QStringLiteral("Set %1").arg(i));
     QCOMPARE(after[i]->next(), after[(i + 1) % after.size()]);
     QCOMPARE(after[(i + 1) % after.size()]->previous(), after[i]);
-    QCOMPARE(positionOf(after[i]).x(), qreal(30 + 230 * i));
+    QCOMPARE(positionOf(after[i]).x(),
+             qreal(30 + (SequencerWorkspace::kBoxWidth + SequencerWorkspace::kHorizontalGap) * i));
   }
   if (focusedAfter < 0) {
     QVERIFY(!m_workspace->hasSelectedSet());
@@ -331,13 +340,16 @@ void TestWorkspace::editorsByIdentifierRowsByArrival() {
   // Boxes grew with their forms and were placed again.
   const QList<SequencerSet *> sets = m_workspace->sets();
   QVERIFY(sets[0]->height() > 100);
-  QCOMPARE(positionOf(sets[1]), QPointF(260, 35));
+  QCOMPARE(positionOf(sets[1]),
+           QPointF(30 + SequencerWorkspace::kBoxWidth + SequencerWorkspace::kHorizontalGap, 35));
 }
 
 // A new editor makes its boxes taller at once, and the rows below move down
 // in the same call (no event loop in between).
 void TestWorkspace::placementFollowsGrowingBoxes() {
-  show(477);
+  // Two columns.
+  show(2 * (SequencerWorkspace::kBoxWidth + SequencerWorkspace::kHorizontalGap) +
+       SequencerWorkspace::kScrollBarAllowance);
   addSets(4);
   const QList<SequencerSet *> sets = m_workspace->sets();
   const qreal before = sets[0]->graphicsProxyWidget()->size().height();
