@@ -20,8 +20,10 @@
 #include <QVector>
 #include <atomic>
 #include <map>
+#include <mutex>
 
 #include "frameclock.h"
+#include "frametap.h"
 #include "stoppablethread.h"
 #include "vexo_api.h"
 
@@ -188,6 +190,11 @@ class VexoCamera : public QObject {
   // period in whole milliseconds (66 at 30 fps).
   static quint32 waitTimeoutMs(double fps);
 
+  // Every frame the capture thread takes goes to `tap` as well (null: none),
+  // before the display gate. Any thread; when it returns the capture thread
+  // no longer uses the previous tap.
+  void setFrameTap(FrameTap *tap);
+
   // Test seam: the clock behind the 30 ms frame gates. Call only while the
   // capture thread is stopped.
   void setFrameClock(FrameClockSource clock);
@@ -229,6 +236,7 @@ class VexoCamera : public QObject {
   // wait at once (not a timeout), so that it does not spin.
   QSharedPointer<QImage> nextImage(bool *waitFailed);
   QSharedPointer<QImage> copyFrame(const char *memory, int id);
+  void tapFrame(const VexoImageInfo &info, const char *memory, int id);
   QMap<int, QString> supportedFactors(int supportedWord, bool horizontal);
   VexoFlashParams flashParams(uint32_t command);
   void releaseAfterFailedConstruction();
@@ -245,6 +253,9 @@ class VexoCamera : public QObject {
   // Paces frame production; changed only while the capture thread is
   // stopped, used by the capture thread while it runs.
   FrameTimer m_frameTimer;
+  // Held by the capture thread while it hands a frame to the tap.
+  std::mutex m_frameTapMutex;
+  FrameTap *m_frameTap = nullptr;
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<QImage>)
