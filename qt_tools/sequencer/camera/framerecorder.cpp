@@ -49,8 +49,17 @@ QString FrameRecorder::fileName(quint64 frame, int set, Format format) {
       .arg(extension(format));
 }
 
-FrameRecorder::FrameRecorder(const QString &folder, Format format, int queueCapacity)
-    : m_folder(folder), m_format(format), m_capacity(qMax(1, queueCapacity)) {}
+FrameRecorder::FrameRecorder(const QString &folder, Format format, int queueCapacity,
+                             qint64 queueBytes)
+    : m_folder(folder),
+      m_format(format),
+      m_capacity(qMax(1, queueCapacity)),
+      m_byteBudget(queueBytes) {}
+
+bool FrameRecorder::hasRoomFor(qint64 bytes) const {
+  if (m_queue.empty()) return true;  // one frame always fits, however large
+  return int(m_queue.size()) < m_capacity && m_queuedBytes + bytes <= m_byteBudget;
+}
 
 FrameRecorder::~FrameRecorder() {
   stop();
@@ -79,6 +88,7 @@ bool FrameRecorder::start(QString *error) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.clear();
+    m_queuedBytes = 0;
     m_stopRequested = false;
     m_error.clear();
   }
@@ -114,7 +124,7 @@ void FrameRecorder::frameArrived(const VexoImageInfo &info, const char *memory, 
   {
     // Decide before copying: a frame that would be dropped costs nothing.
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (int(m_queue.size()) >= m_capacity) {
+    if (!hasRoomFor(qint64(width) * height * qMax(1, bitsPerPixel / 8))) {
       m_offered.fetch_add(1);
       m_dropped.fetch_add(1);
       return;
@@ -148,10 +158,12 @@ bool FrameRecorder::offer(RecordedFrame frame) {
   const quint64 number = m_offered.fetch_add(1) + 1;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (int(m_queue.size()) >= m_capacity) {
+    const qint64 bytes = frame.image.sizeInBytes();
+    if (!hasRoomFor(bytes)) {
       m_dropped.fetch_add(1);
       return false;
     }
+    m_queuedBytes += bytes;
     m_queue.push_back(Entry{number, std::move(frame)});
   }
   m_wake.notify_one();
@@ -167,6 +179,7 @@ void FrameRecorder::drain() {
       if (m_queue.empty()) return;  // stop requested and everything written
       entry = std::move(m_queue.front());
       m_queue.pop_front();
+      m_queuedBytes -= entry.frame.image.sizeInBytes();
     }
     QString error;
     if (!write(entry, &error)) {
@@ -215,6 +228,7 @@ void FrameRecorder::fail(const QString &message) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_error = message;
     m_queue.clear();
+    m_queuedBytes = 0;
   }
   m_failed.store(true);
   emit failed(message);

@@ -38,7 +38,11 @@ class FrameRecorder : public QObject, public FrameTap {
 
  public:
   enum class Format { Png, Tiff };
-  static constexpr int kDefaultQueueCapacity = 16;
+  // The queue holds at most this many frames and this many bytes of image
+  // data: about a second of a 1280x1024 colour camera at 60 frames per
+  // second, enough to ride out the stalls of a busy disk.
+  static constexpr int kDefaultQueueCapacity = 1024;
+  static constexpr qint64 kDefaultQueueBytes = qint64(256) << 20;
 
   // "png" or "tiff" (any case; "tif" too); false for anything else.
   static bool formatFromName(const QString &name, Format *format);
@@ -47,7 +51,8 @@ class FrameRecorder : public QObject, public FrameTap {
   // The file name of a frame: frame number with six digits, set with two.
   static QString fileName(quint64 frame, int set, Format format);
 
-  FrameRecorder(const QString &folder, Format format, int queueCapacity = kDefaultQueueCapacity);
+  FrameRecorder(const QString &folder, Format format, int queueCapacity = kDefaultQueueCapacity,
+                qint64 queueBytes = kDefaultQueueBytes);
   // Stops (drains the queue) if still recording.
   ~FrameRecorder() override;
 
@@ -83,16 +88,20 @@ class FrameRecorder : public QObject, public FrameTap {
   };
   void drain();
   bool write(const Entry &entry, QString *error);
+  // Whether a frame of `bytes` finds room; m_mutex held.
+  bool hasRoomFor(qint64 bytes) const;
   void fail(const QString &message);
 
   const QString m_folder;
   const Format m_format;
   const int m_capacity;
+  const qint64 m_byteBudget;
   QFile m_csv;  // worker thread while running
   std::thread m_worker;
-  mutable std::mutex m_mutex;  // guards m_queue, m_stopRequested, m_error
+  mutable std::mutex m_mutex;  // guards m_queue, m_queuedBytes, m_stopRequested, m_error
   std::condition_variable m_wake;
   std::deque<Entry> m_queue;
+  qint64 m_queuedBytes = 0;
   bool m_stopRequested = false;
   QString m_error;
   std::atomic<bool> m_running{false};
