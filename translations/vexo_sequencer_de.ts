@@ -74,6 +74,25 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>FrameRecorder</name>
+    <message>
+        <source>This system cannot write %1 images (for TIFF install Qt&apos;s image format plugins, qt5-image-formats-plugins).</source>
+        <translation>Dieses System kann keine %1-Bilder schreiben (für TIFF die Bildformat-Plugins von Qt installieren, qt5-image-formats-plugins).</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder %1.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Cannot write into the folder %1: %2</source>
+        <translation>In den Ordner %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Recording stopped: cannot write %1: %2</source>
+        <translation>Aufnahme beendet: %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>ImageSizeDialog</name>
     <message>
         <source>Image Size Dialog</source>
@@ -355,6 +374,13 @@ Wurde die Kamera entfernt?</translation>
     <message>
         <source>Camera Configuration could not be load!</source>
         <translation>Die Kamerakonfiguration konnte nicht geladen werden!</translation>
+    </message>
+</context>
+<context>
+    <name>Properties::Exposure</name>
+    <message>
+        <source>The camera cannot expose %1 ms at its present frame rate (at most %2 ms). The sequence runs at %3 frames per second, where it can.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
