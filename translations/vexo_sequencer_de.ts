@@ -480,6 +480,41 @@ Wurde die Kamera entfernt?</translation>
     </message>
 </context>
 <context>
+    <name>RecordingController</name>
+    <message>
+        <source>Folder for Recordings</source>
+        <translation>Ordner für Aufnahmen</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Aufnehmen</translation>
+    </message>
+    <message>
+        <source>Write every frame of the run into a folder</source>
+        <translation>Jedes Bild des Laufs in einen Ordner schreiben</translation>
+    </message>
+    <message>
+        <source>PNG</source>
+        <translation>PNG</translation>
+    </message>
+    <message>
+        <source>TIFF (uncompressed)</source>
+        <translation>TIFF (unkomprimiert)</translation>
+    </message>
+    <message>
+        <source>Recording Format</source>
+        <translation>Aufnahmeformat</translation>
+    </message>
+    <message>
+        <source>Vexo Sequencer</source>
+        <translation>Vexo Sequencer</translation>
+    </message>
+    <message>
+        <source>Recording: %1 frames, %2 dropped</source>
+        <translation>Aufnahme: %1 Bilder, %2 verworfen</translation>
+    </message>
+</context>
+<context>
     <name>SequenceDocument</name>
     <message>
         <source>Recent Files</source>
