@@ -158,6 +158,8 @@ bool FrameRecorder::offer(RecordedFrame frame) {
   const quint64 number = m_offered.fetch_add(1) + 1;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // A frame that comes while stop() ends the worker would never be written.
+    if (m_stopRequested) return false;
     const qint64 bytes = frame.image.sizeInBytes();
     if (!hasRoomFor(bytes)) {
       m_dropped.fetch_add(1);
