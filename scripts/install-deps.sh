@@ -19,6 +19,7 @@ packages=(
   strace                                 # the check that the Aravis tests send nothing off loopback
   qttools5-dev qttools5-dev-tools        # Qt Linguist: lupdate, lrelease and CMake's Qt5LinguistTools
   qttranslations5-l10n                   # Qt's own German texts (standard buttons of message boxes, dialogs)
+  qt5-image-formats-plugins              # Qt image writers for TIFF (recording frames as uncompressed TIFF)
   dpkg-dev lintian                       # building (CPack DEB, dpkg-shlibdeps) and checking the Debian package
   desktop-file-utils appstream           # desktop-file-validate and appstreamcli for the package's metadata
 )

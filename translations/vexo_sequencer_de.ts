@@ -74,6 +74,25 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>FrameRecorder</name>
+    <message>
+        <source>This system cannot write %1 images (for TIFF install Qt&apos;s image format plugins, qt5-image-formats-plugins).</source>
+        <translation>Dieses System kann keine %1-Bilder schreiben (für TIFF die Bildformat-Plugins von Qt installieren, qt5-image-formats-plugins).</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder %1.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Cannot write into the folder %1: %2</source>
+        <translation>In den Ordner %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Recording stopped: cannot write %1: %2</source>
+        <translation>Aufnahme beendet: %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>ImageSizeDialog</name>
     <message>
         <source>Image Size Dialog</source>
@@ -465,6 +484,41 @@ Wurde die Kamera entfernt?</translation>
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingController</name>
+    <message>
+        <source>Folder for Recordings</source>
+        <translation>Ordner für Aufnahmen</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Aufnehmen</translation>
+    </message>
+    <message>
+        <source>Write every frame of the run into a folder</source>
+        <translation>Jedes Bild des Laufs in einen Ordner schreiben</translation>
+    </message>
+    <message>
+        <source>PNG</source>
+        <translation>PNG</translation>
+    </message>
+    <message>
+        <source>TIFF (uncompressed)</source>
+        <translation>TIFF (unkomprimiert)</translation>
+    </message>
+    <message>
+        <source>Recording Format</source>
+        <translation>Aufnahmeformat</translation>
+    </message>
+    <message>
+        <source>Vexo Sequencer</source>
+        <translation>Vexo Sequencer</translation>
+    </message>
+    <message>
+        <source>Recording: %1 frames, %2 dropped</source>
+        <translation>Aufnahme: %1 Bilder, %2 verworfen</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "mainwindow.h"
+#include "recordingcontroller.h"
 #include "translationloader.h"
 #include "vexo_api_loader.h"
 #include "vexocameradialog.h"
@@ -38,6 +39,7 @@ int main(int argc, char *argv[]) {
     }
     // The window runs the camera choice before it is shown.
     auto window = std::make_unique<MainWindow>();
+    new RecordingController(window.get());  // a child of the window
     window->show();
     result = application.exec();
     window.reset();  // the window goes before the application object

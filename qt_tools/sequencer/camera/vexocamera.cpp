@@ -261,20 +261,43 @@ QSharedPointer<QImage> VexoCamera::nextImage(bool *waitFailed) {
   if (waited != 0) return frame;  // a timeout or a refused wait: no frame
   try {
     const auto buffer = m_imageBuffers.find(id);
-    if (buffer != m_imageBuffers.end() && buffer->second != nullptr &&
-        double(m_frameTimer.elapsedMs()) > kFrameIntervalMs) {
-      m_frameTimer.start();
+    const bool known = buffer != m_imageBuffers.end() && buffer->second != nullptr;
+    const bool shown = known && double(m_frameTimer.elapsedMs()) > kFrameIntervalMs;
+    std::lock_guard<std::mutex> tapLock(m_frameTapMutex);
+    if (shown || (known && m_frameTap)) {
       VexoImageInfo info;
       std::memset(&info, 0, sizeof(info));
       CHECK(cl_get_image_info(m_handle, id, &info, sizeof(info)), "VexoCamera::waitForNextImage");
-      emit activeSetChanged(int(info.sequencer_set));
-      frame = copyFrame(memory, id, int(info.sequencer_set));
+      if (m_frameTap) tapFrame(info, memory, id);
+      if (shown) {
+        m_frameTimer.start();
+        emit activeSetChanged(int(info.sequencer_set));
+        frame = copyFrame(memory, id, int(info.sequencer_set));
+      }
     }
   } catch (const std::exception &) {
     frame.reset();
   }
   cl_unlock_buffer(m_handle, id, memory);
   return frame;
+}
+
+void VexoCamera::setFrameTap(FrameTap *tap) {
+  std::lock_guard<std::mutex> lock(m_frameTapMutex);
+  m_frameTap = tap;
+}
+
+// Hands every frame, not only the shown ones, to the tap with the memory's
+// own layout; the tap copies what it keeps.
+void VexoCamera::tapFrame(const VexoImageInfo &info, const char *memory, int id) {
+  const QRect area = aoi();
+  int32_t memoryWidth = 0, memoryHeight = 0, bitsPerPixel = 0, pitch = 0;
+  CHECK(cl_inquire_image_mem(m_handle, const_cast<char *>(memory), id, &memoryWidth, &memoryHeight,
+                             &bitsPerPixel, &pitch),
+        "VexoCamera::waitForNextImage");
+  const int width = qMin(area.width(), memoryWidth);
+  const int height = qMin(area.height(), memoryHeight);
+  m_frameTap->frameArrived(info, memory, width, height, bitsPerPixel, pitch);
 }
 
 // Copies the filled buffer into a new RGB image. Both sides may pad their

@@ -20,8 +20,10 @@
 #include <QVector>
 #include <atomic>
 #include <map>
+#include <mutex>
 
 #include "frameclock.h"
+#include "frametap.h"
 #include "stoppablethread.h"
 #include "vexo_api.h"
 
@@ -191,6 +193,11 @@ class VexoCamera : public QObject {
   // period in whole milliseconds (66 at 30 fps).
   static quint32 waitTimeoutMs(double fps);
 
+  // Every frame the capture thread takes goes to `tap` as well (null: none),
+  // before the display gate. Any thread; when it returns the capture thread
+  // no longer uses the previous tap.
+  void setFrameTap(FrameTap *tap);
+
   // Test seam: the clock behind the 30 ms frame gates. Call only while the
   // capture thread is stopped.
   void setFrameClock(FrameClockSource clock);
@@ -234,6 +241,7 @@ class VexoCamera : public QObject {
   QSharedPointer<QImage> nextImage(bool *waitFailed);
   QSharedPointer<QImage> copyFrame(const char *memory, int id, int sequencerSet);
   QImage takePooledFrame(int width, int height, int *slot);
+  void tapFrame(const VexoImageInfo &info, const char *memory, int id);
   QMap<int, QString> supportedFactors(int supportedWord, bool horizontal);
   // The answer of a query that returns a value (gain, factor word); throws
   // VexoCameraException(VEXO_CAMERA_NOT_PRESENT) when it is the removed
@@ -259,6 +267,9 @@ class VexoCamera : public QObject {
   // Used by whichever thread runs the frame loop.
   static constexpr int kFramePoolSize = 3;
   QVector<QImage> m_framePool;
+  // Held by the capture thread while it hands a frame to the tap.
+  std::mutex m_frameTapMutex;
+  FrameTap *m_frameTap = nullptr;
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<QImage>)

@@ -1,0 +1,207 @@
+// main.cpp - vexo-sequence: runs and checks sequencer sequences without a
+// screen, for scripts and test rigs.
+#include <QCoreApplication>
+#include <QStringList>
+#include <csignal>
+#include <cstdio>
+
+#include "commands.h"
+#include "vexo_api_loader.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+extern "C" void onStopSignal(int) {
+  g_stop = 1;
+}
+
+const char kHelp[] =
+    "NAME\n"
+    "    vexo-sequence - run and check camera sequencer sequences without a screen\n"
+    "\n"
+    "SYNOPSIS\n"
+    "    vexo-sequence list [--json]\n"
+    "    vexo-sequence check FILE [--camera ID | --model MODEL] [--period MS] [--json]\n"
+    "    vexo-sequence run FILE --camera ID [--frames N | --seconds S] [--period MS]\n"
+    "                      [--out DIR [--format png|tiff]]\n"
+    "    vexo-sequence --help\n"
+    "\n"
+    "DESCRIPTION\n"
+    "    The sequencer editor's engine as a command-line program. A sequence file is the one\n"
+    "    the editor saves (File > Save): the sets, their values and the path from set to set.\n"
+    "    ID is a camera's device id as `list` and the editor's camera dialog show it.\n"
+    "\n"
+    "COMMANDS\n"
+    "    list      The connected cameras: device id, camera id, model, serial number and\n"
+    "              whether another program has the camera open. --json prints a JSON array.\n"
+    "\n"
+    "    check     Checks FILE: a well-formed sequence file, made for the camera's model\n"
+    "              (--camera) or for MODEL (--model), its path a closed ring from the start\n"
+    "              set that reaches every set in the file, and, with --camera, every value\n"
+    "              within the camera's ranges while the sequence runs at one frame per\n"
+    "              --period: the exposure at most a frame period less the readout margin,\n"
+    "              gain, AOI offset and flash within the camera's ranges. With --camera the\n"
+    "              file is also loaded into the camera, which has the last word. Each\n"
+    "              problem is one line naming the set and the value. --json prints an object\n"
+    "              {file, valid, readable, problems}.\n"
+    "\n"
+    "    run       Loads FILE into the camera and runs it, one software trigger every\n"
+    "              --period milliseconds, until N frames (--frames) or S seconds (--seconds)\n"
+    "              have passed, or until SIGINT (Ctrl-C) or SIGTERM. With --out every frame is\n"
+    "              written into DIR as <frame>_set<NN>.png or .tif (Y8 as 8-bit grey, colour\n"
+    "              as RGB; TIFF uncompressed) and listed in DIR/frames.csv: frame, set,\n"
+    "              exposure_ms, gain_master, gain_red, gain_green, gain_blue,\n"
+    "              camera_timestamp_us, host_time_utc (ISO 8601), file. Numbers use a decimal\n"
+    "              point whatever the locale. Frames the disk cannot keep up with are dropped\n"
+    "              and counted, never waited for; their numbers stay missing. Progress goes\n"
+    "              to standard error: a bar on a terminal, a line a second otherwise; the\n"
+    "              summary goes to standard output. At the end, also after a signal, the\n"
+    "              camera is put back into its editing state (sequencer mode off, software\n"
+    "              trigger, 30 frames per second) and frames.csv is complete.\n"
+    "\n"
+    "OPTIONS\n"
+    "    --camera ID      the camera by device id\n"
+    "    --model MODEL    check: the model the file must be made for (no ranges checked)\n"
+    "    --period MS      the trigger period in milliseconds (default 200: 5 frames per\n"
+    "                     second, the rate the editor runs sequences at)\n"
+    "    --frames N       run: stop after N frames\n"
+    "    --seconds S      run: stop after S seconds (decimal point)\n"
+    "    --out DIR        run: record every frame into DIR (created when missing)\n"
+    "    --format F       run: png (default) or tiff\n"
+    "    --json           list, check: JSON on standard output\n"
+    "    -h, --help       this text\n"
+    "\n"
+    "EXIT STATUS\n"
+    "    0   list: done; check: the file is valid; run: the run ended as asked or by signal\n"
+    "    1   check: the file has problems; run: the camera refused the sequence or failed\n"
+    "    2   the file cannot be read, no such camera, the camera cannot be opened, the\n"
+    "        output folder cannot be written (also when writing fails during the run), or\n"
+    "        the command line is wrong\n"
+    "\n"
+    "ENVIRONMENT\n"
+    "    VEXO_API_LIBRARY   the camera library to load (default: libvexo_api_64.so beside the\n"
+    "                       program or in the installed private library folder)\n"
+    "    VEXO_SIM_STATE     the simulator's state directory, when the library is the simulator\n"
+    "\n"
+    "EXAMPLES\n"
+    "    vexo-sequence check hdr.xml --camera 1\n"
+    "    vexo-sequence run hdr.xml --camera 1 --frames 300 --period 100 --out run1 --format tiff\n";
+
+int usage(const QString &message) {
+  std::fprintf(stderr, "vexo-sequence: %s\nTry `vexo-sequence --help`.\n", qPrintable(message));
+  return kExitCannotRun;
+}
+
+// Option values: the argument after the option, numbers in C notation.
+class Arguments {
+ public:
+  explicit Arguments(QStringList arguments) : m_arguments(std::move(arguments)) {}
+  bool flag(const QString &name) { return m_arguments.removeAll(name) > 0; }
+  bool value(const QString &name, QString *value, QString *error) {
+    const int index = m_arguments.indexOf(name);
+    if (index < 0) return true;
+    if (index + 1 >= m_arguments.size()) {
+      *error = QStringLiteral("%1 needs a value").arg(name);
+      return false;
+    }
+    *value = m_arguments.at(index + 1);
+    m_arguments.erase(m_arguments.begin() + index, m_arguments.begin() + index + 2);
+    return true;
+  }
+  bool number(const QString &name, double minimum, double *value, QString *error) {
+    QString text;
+    if (!this->value(name, &text, error)) return false;
+    if (text.isEmpty()) return true;
+    bool ok = false;
+    *value = text.toDouble(&ok);  // C notation whatever the locale
+    if (!ok || !(*value >= minimum)) {
+      *error = QStringLiteral("%1: %2 is not a number of at least %3").arg(name, text).arg(minimum);
+      return false;
+    }
+    return true;
+  }
+  // What is left once the options are taken.
+  const QStringList &rest() const { return m_arguments; }
+
+ private:
+  QStringList m_arguments;
+};
+
+}  // namespace
+
+bool stopRequested() {
+  return g_stop != 0;
+}
+
+void installStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int main(int argc, char *argv[]) {
+  QCoreApplication application(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("vexo-sequence"));
+  Arguments arguments(application.arguments().mid(1));
+  if (arguments.rest().isEmpty()) return usage(QStringLiteral("no command"));
+  if (arguments.flag(QStringLiteral("--help")) || arguments.flag(QStringLiteral("-h"))) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
+  const QString command = arguments.rest().first();
+  Arguments options(arguments.rest().mid(1));
+  QString error;
+  const bool json = options.flag(QStringLiteral("--json"));
+  double camera = -1, period = defaultPeriodMs(), frames = 0, seconds = 0;
+  QString model, out, format = QStringLiteral("png");
+  if (!options.number(QStringLiteral("--camera"), 0, &camera, &error) ||
+      !options.number(QStringLiteral("--period"), 1, &period, &error) ||
+      !options.number(QStringLiteral("--frames"), 1, &frames, &error) ||
+      !options.number(QStringLiteral("--seconds"), 0, &seconds, &error) ||
+      !options.value(QStringLiteral("--model"), &model, &error) ||
+      !options.value(QStringLiteral("--out"), &out, &error) ||
+      !options.value(QStringLiteral("--format"), &format, &error))
+    return usage(error);
+  for (const QString &left : options.rest())
+    if (left.startsWith(QLatin1String("--")))
+      return usage(QStringLiteral("unknown option %1").arg(left));
+
+  if (command == QLatin1String("list")) {
+    if (!options.rest().isEmpty()) return usage(QStringLiteral("list takes no file"));
+    vexo::loadCameraLibraryOrExit();
+    return listCameras(json);
+  }
+  if (options.rest().size() != 1) return usage(QStringLiteral("%1 needs one FILE").arg(command));
+  const QString file = options.rest().first();
+  if (command == QLatin1String("check")) {
+    if (camera >= 0 && !model.isEmpty())
+      return usage(QStringLiteral("--camera or --model, not both"));
+    CheckOptions check;
+    check.file = file;
+    check.deviceId = int(camera);
+    check.model = model;
+    check.periodMs = int(period);
+    check.json = json;
+    if (check.deviceId >= 0) vexo::loadCameraLibraryOrExit();
+    return checkSequence(check);
+  }
+  if (command == QLatin1String("run")) {
+    if (camera < 0) return usage(QStringLiteral("run needs --camera ID"));
+    if (frames > 0 && seconds > 0) return usage(QStringLiteral("--frames or --seconds, not both"));
+    RunOptions run;
+    run.file = file;
+    run.deviceId = int(camera);
+    run.frames = qint64(frames);
+    run.seconds = seconds;
+    run.periodMs = int(period);
+    run.outputFolder = out;
+    run.format = format;
+    installStopSignals();
+    vexo::loadCameraLibraryOrExit();
+    return runSequence(run);
+  }
+  return usage(QStringLiteral("unknown command %1").arg(command));
+}

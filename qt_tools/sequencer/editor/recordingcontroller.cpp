@@ -1,0 +1,156 @@
+// recordingcontroller.cpp - the Record action, its format choice and status.
+#include "recordingcontroller.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "framerecorder.h"
+#include "mainwindow.h"
+#include "styles.h"
+#include "vexocamera.h"
+
+namespace {
+constexpr int kStatusIntervalMs = 250;
+}
+
+const char RecordingController::kFolderKey[] = "recording/folder";
+const char RecordingController::kFormatKey[] = "recording/format";
+
+RecordingController::RecordingController(MainWindow *window) : QObject(window), m_window(window) {
+  m_chooseFolder = [](QWidget *parent, const QString &start) {
+    return QFileDialog::getExistingDirectory(parent, tr("Folder for Recordings"), start);
+  };
+  m_record = new QAction(tr("Record"), this);
+  m_record->setObjectName(QStringLiteral("action_record"));
+  m_record->setCheckable(true);
+  m_record->setEnabled(false);
+  m_record->setToolTip(tr("Write every frame of the run into a folder"));
+  connect(m_record, &QAction::toggled, this, &RecordingController::onRecordToggled);
+
+  auto *formats = new QActionGroup(this);
+  m_png = new QAction(tr("PNG"), formats);
+  m_png->setObjectName(QStringLiteral("action_record_png"));
+  m_tiff = new QAction(tr("TIFF (uncompressed)"), formats);
+  m_tiff->setObjectName(QStringLiteral("action_record_tiff"));
+  for (QAction *format : {m_png, m_tiff}) format->setCheckable(true);
+  FrameRecorder::Format kept = FrameRecorder::Format::Png;
+  FrameRecorder::formatFromName(QSettings().value(kFormatKey).toString(), &kept);
+  (kept == FrameRecorder::Format::Tiff ? m_tiff : m_png)->setChecked(true);
+  connect(formats, &QActionGroup::triggered, this, [this](QAction *chosen) {
+    QSettings().setValue(kFormatKey,
+                         FrameRecorder::formatName(chosen == m_tiff ? FrameRecorder::Format::Tiff
+                                                                    : FrameRecorder::Format::Png));
+  });
+
+  if (auto *menu = window->findChild<QMenu *>(QStringLiteral("menuCamera"))) {
+    menu->addSeparator();
+    menu->addAction(m_record);
+    QMenu *formatMenu = menu->addMenu(tr("Recording Format"));
+    formatMenu->setObjectName(QStringLiteral("menu_record_format"));
+    formatMenu->addActions(formats->actions());
+  }
+  if (auto *toolBar = window->findChild<QToolBar *>(QStringLiteral("tb_mainwindow")))
+    toolBar->addAction(m_record);
+  m_status = new QLabel(window);
+  m_status->setObjectName(QStringLiteral("label_recording"));
+  m_status->hide();
+  if (auto *statusBar = window->findChild<QStatusBar *>(QStringLiteral("sb_mainwindow")))
+    statusBar->addPermanentWidget(m_status);
+  if (QAction *run = window->findChild<QAction *>(QStringLiteral("action_run")))
+    connect(run, &QAction::toggled, this, &RecordingController::onRunToggled);
+
+  m_statusTimer.setInterval(kStatusIntervalMs);
+  connect(&m_statusTimer, &QTimer::timeout, this, &RecordingController::showStatus);
+}
+
+RecordingController::~RecordingController() {
+  stopRecording();
+}
+
+void RecordingController::onRunToggled(bool running) {
+  m_record->setEnabled(running);
+  if (!running) m_record->setChecked(false);  // the recording ends with the run
+}
+
+void RecordingController::onRecordToggled(bool on) {
+  if (on == isRecording()) return;
+  if (!on) {
+    stopRecording();
+    return;
+  }
+  if (!startRecording()) {
+    const QSignalBlocker block(m_record);
+    m_record->setChecked(false);
+  }
+}
+
+bool RecordingController::startRecording() {
+  const QSharedPointer<VexoCamera> camera = m_window->camera();
+  if (!camera) return false;
+  if (m_folder.isEmpty()) {
+    const QString start = QSettings().value(kFolderKey, QDir::homePath()).toString();
+    m_folder = m_chooseFolder(m_window, start);
+    if (m_folder.isEmpty()) return false;  // cancelled
+    QSettings().setValue(kFolderKey, m_folder);
+  }
+  // Each recording gets a folder of its own, named by its start.
+  m_recordingFolder = QDir(m_folder).filePath(
+      QStringLiteral("recording-") +
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+  const FrameRecorder::Format format =
+      m_tiff->isChecked() ? FrameRecorder::Format::Tiff : FrameRecorder::Format::Png;
+  auto recorder = std::make_unique<FrameRecorder>(m_recordingFolder, format);
+  QString error;
+  if (!recorder->start(&error)) {
+    m_folder.clear();  // ask again next time
+    showCriticalMessage(m_window, error, tr("Vexo Sequencer"));
+    return false;
+  }
+  connect(recorder.get(), &FrameRecorder::failed, this, &RecordingController::onRecordingFailed,
+          Qt::QueuedConnection);
+  m_recorder = std::move(recorder);
+  camera->setFrameTap(m_recorder.get());
+  m_tappedCamera = camera;
+  showStatus();
+  if (m_status) m_status->show();
+  m_statusTimer.start();
+  return true;
+}
+
+void RecordingController::stopRecording() {
+  if (!m_recorder) return;
+  if (const QSharedPointer<VexoCamera> camera = m_tappedCamera.toStrongRef())
+    camera->setFrameTap(nullptr);
+  m_tappedCamera.clear();
+  m_recorder->stop();
+  m_statusTimer.stop();
+  showStatus();  // the final figures stay in the status bar
+  m_recorder.reset();
+}
+
+void RecordingController::onRecordingFailed(const QString &message) {
+  if (!m_recorder) return;
+  {
+    const QSignalBlocker block(m_record);
+    m_record->setChecked(false);
+  }
+  stopRecording();
+  m_folder.clear();
+  // The run goes on; only the recording has ended.
+  showCriticalMessage(m_window, message, tr("Vexo Sequencer"));
+}
+
+void RecordingController::showStatus() {
+  if (!m_recorder || !m_status) return;
+  m_status->setText(tr("Recording: %1 frames, %2 dropped")
+                        .arg(m_recorder->framesWritten())
+                        .arg(m_recorder->framesDropped()));
+}

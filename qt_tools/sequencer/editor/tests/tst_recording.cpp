@@ -1,0 +1,152 @@
+// tst_recording.cpp - the editor's Record action against the simulator:
+// enabled only while the sequencer runs, records the run's frames in the
+// format kept in the settings, shows its figures in the status bar, and a
+// failing folder ends the recording with a message while the run goes on.
+#include <QDir>
+#include <QLabel>
+#include <memory>
+
+#include "mainwindow.h"
+#include "mainwindowharness.h"
+#include "qtogglebutton.h"
+#include "recordingcontroller.h"
+#include "sequencerfeatures.h"
+#include "simulatorsession.h"
+
+class TestRecording : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void recordsTheRun_data();
+  void recordsTheRun();
+  void failingFolderEndsOnlyTheRecording();
+
+ private:
+  // A window on camera 1 with three sets of exposure, its recorder writing
+  // below m_output.
+  void openWindow();
+  QAction *action(const char *name) const {
+    return m_window->findChild<QAction *>(QString::fromLatin1(name));
+  }
+  QStringList csvRows(const QString &folder) const;
+
+  std::unique_ptr<SimulatorSession> m_session;
+  QTemporaryDir m_settings;
+  std::unique_ptr<QTemporaryDir> m_output;
+  std::unique_ptr<ModalAnswerer> m_answerer;
+  std::unique_ptr<MainWindow> m_window;
+  RecordingController *m_controller = nullptr;
+  int m_folderQuestions = 0;
+};
+
+void TestRecording::initTestCase() {
+  m_session = std::make_unique<SimulatorSession>();
+  if (!m_session->ok()) QFAIL(m_session->error());
+}
+
+void TestRecording::init() {
+  QVERIFY(m_session->reset());
+  useTemporarySettings(m_settings);
+  m_answerer = std::make_unique<ModalAnswerer>();
+  m_output = std::make_unique<QTemporaryDir>();
+  m_folderQuestions = 0;
+}
+
+void TestRecording::cleanup() {
+  m_window.reset();
+  m_answerer.reset();
+}
+
+void TestRecording::openWindow() {
+  m_window = std::make_unique<MainWindow>();
+  m_controller = new RecordingController(m_window.get());
+  m_controller->setFolderChooser([this](QWidget *, const QString &) {
+    ++m_folderQuestions;
+    return m_output->path();
+  });
+  m_window->show();
+  for (QToggleButton *button : m_window->findChildren<QToggleButton *>())
+    if (button->id() == SequencerFeatureId::Exposure) button->setChecked(true);
+  for (int i = 0; i < 3; ++i) action("action_addsequence")->trigger();
+}
+
+QStringList TestRecording::csvRows(const QString &folder) const {
+  QFile file(QDir(folder).filePath(QStringLiteral("frames.csv")));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QStringList rows = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  if (!rows.isEmpty()) rows.removeFirst();
+  return rows;
+}
+
+void TestRecording::recordsTheRun_data() {
+  QTest::addColumn<QString>("keptFormat");
+  QTest::addColumn<QString>("extension");
+  QTest::newRow("png") << "png"
+                       << "png";
+  QTest::newRow("tiff") << "tiff"
+                        << "tif";
+}
+
+void TestRecording::recordsTheRun() {
+  QFETCH(QString, keptFormat);
+  QFETCH(QString, extension);
+  QSettings().setValue(RecordingController::kFormatKey, keptFormat);
+  openWindow();
+  QAction *record = action("action_record");
+  QVERIFY(record);
+  QVERIFY(!record->isEnabled());  // nothing runs yet
+  action("action_run")->setChecked(true);
+  QVERIFY(record->isEnabled());
+
+  for (int round = 0; round < 2; ++round) {
+    record->setChecked(true);
+    QVERIFY(m_controller->isRecording());
+    const QString folder = m_controller->recordingFolder();
+    QTRY_VERIFY_WITH_TIMEOUT(csvRows(folder).size() >= 3, 30000);
+    auto *status = m_window->findChild<QLabel *>(QStringLiteral("label_recording"));
+    QVERIFY(status && status->text().startsWith(QLatin1String("Recording: ")));
+    record->setChecked(false);
+    QVERIFY(!m_controller->isRecording());
+    const QStringList files =
+        QDir(folder).entryList({QStringLiteral("*.") + extension}, QDir::Files, QDir::Name);
+    const QStringList rows = csvRows(folder);
+    QCOMPARE(rows.size(), files.size());
+    for (int i = 0; i < rows.size(); ++i) QCOMPARE(rows[i].section(',', 9), files[i]);
+    QVERIFY2(status->text().contains(QStringLiteral("%1 frames").arg(rows.size())),
+             qPrintable(status->text()));
+  }
+  QCOMPARE(m_folderQuestions, 1);  // asked once
+
+  // Stopping the run ends a recording and disables Record.
+  record->setChecked(true);
+  QVERIFY(m_controller->isRecording());
+  action("action_run")->setChecked(false);
+  QVERIFY(!m_controller->isRecording());
+  QVERIFY(!record->isChecked());
+  QVERIFY(!record->isEnabled());
+}
+
+void TestRecording::failingFolderEndsOnlyTheRecording() {
+  openWindow();
+  action("action_run")->setChecked(true);
+  QAction *record = action("action_record");
+  record->setChecked(true);
+  const QString folder = m_controller->recordingFolder();
+  QTRY_VERIFY_WITH_TIMEOUT(csvRows(folder).size() >= 1, 30000);
+  // The folder goes away under the recording (an unplugged disk).
+  QVERIFY(QDir(folder).removeRecursively());
+  QTRY_VERIFY_WITH_TIMEOUT(!m_controller->isRecording(), 30000);
+  QVERIFY(!record->isChecked());
+  QTRY_COMPARE(m_answerer->boxes.size(), 1);
+  QCOMPARE(m_answerer->boxes[0].icon, QMessageBox::Critical);
+  QVERIFY2(m_answerer->boxes[0].text.contains(QDir::toNativeSeparators(folder)),
+           qPrintable(m_answerer->boxes[0].text));
+  QVERIFY(action("action_run")->isChecked());  // the run goes on
+  QVERIFY(record->isEnabled());
+}
+
+QTEST_MAIN(TestRecording)
+#include "tst_recording.moc"
