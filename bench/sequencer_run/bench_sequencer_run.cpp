@@ -7,8 +7,8 @@
 //    frame whose set box is marked, as a ratio to the trigger period in
 //    force (200 ms at the start rate of 5 frames per second). Goal: <= 1.
 //    Beside it, the wall time the GUI thread spends inside the Start slot
-//    (the window does not answer meanwhile), as a ratio to the same period.
-//    Goal: <= 0.05.
+//    (the window does not answer meanwhile), as a ratio to the same period,
+//    and the GUI thread's processor time within it. Goal: <= 0.05.
 // 2. GUI cost per frame: CPU time of the GUI thread (CLOCK_THREAD_CPUTIME_ID,
 //    so time spent waiting for events does not count) during a live run,
 //    divided by the number of frames displayed, as a ratio to the display
@@ -101,14 +101,16 @@ int main(int argc, char *argv[]) {
   });
 
   // 1. Start latency.
-  std::vector<double> latencies, slotTimes;
+  std::vector<double> latencies, slotTimes, slotCpu;
   double period = 0.0;
   for (int i = 0; i < starts; ++i) {
     marked = false;
     QElapsedTimer clock;
     clock.start();
+    const double cpuAtStart = threadCpuMs();
     run->setChecked(true);
     slotTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
+    slotCpu.push_back(threadCpuMs() - cpuAtStart);
     period = double(window.autoTriggerThread()->interval());
     while (!marked && clock.elapsed() < 10000) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -126,6 +128,10 @@ int main(int argc, char *argv[]) {
   std::printf(
       "GUI thread inside the Start slot (median of %d): %.1f ms; ratio %.3f (goal <= 0.05: %s)\n",
       starts, slot, slot / period, slot / period <= 0.05 ? "met" : "not met");
+  // The wall time above grows when other programs share the processor; the
+  // GUI thread's own processor time does not.
+  std::printf("  of it the GUI thread's processor time: %.1f ms; ratio %.3f\n", median(slotCpu),
+              median(slotCpu) / period);
 
   // 2. GUI thread time per displayed frame during a live run.
   run->setChecked(true);
