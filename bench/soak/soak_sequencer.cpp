@@ -375,5 +375,7 @@ int main(int argc, char *argv[]) {
     std::fprintf(stderr, "no frame was shown\n");
     ok = false;
   }
+  // The leak check at exit may abort; what was measured is out by then.
+  std::fflush(stdout);
   return ok ? 0 : 1;
 }
