@@ -44,6 +44,8 @@
 #include "programdriver.h"
 #include "qdisplaywidget.h"
 #include "qtogglebutton.h"
+#include "sequencerworkspace.h"
+#include "sequencerworkspaceview.h"
 #include "vexo_sim_control_loader.h"
 
 namespace {
@@ -214,7 +216,9 @@ class Soak {
     for (QToggleButton *button : m_window.findChildren<QToggleButton *>()) button->setChecked(true);
     QAction *add = action("action_addsequence");
     for (int i = 0; i < kSets; ++i) add->trigger();
-    return m_window.camera() != nullptr;
+    // As many boxes as added: the previous ones were discarded.
+    auto *view = m_window.findChild<SequencerWorkspaceView *>(QStringLiteral("gv_main"));
+    return m_window.camera() && view->workspace()->sets().size() == kSets;
   }
 
   void runFor(int ms) {
@@ -306,7 +310,7 @@ int main(int argc, char *argv[]) {
     window->show();
     Soak soak(*window, sim, watch);
     if (!soak.buildSequence()) {
-      std::fprintf(stderr, "no camera opened\n");
+      std::fprintf(stderr, "no camera opened, or not %d boxes\n", kSets);
       return 1;
     }
     if (!soak.configurationJob("action_saveCameraConfiguration") ||
@@ -330,7 +334,7 @@ int main(int argc, char *argv[]) {
       soak.runFor(1500);
       soak.stop();
       if (!soak.changeCamera()) {
-        std::fprintf(stderr, "Change Camera left no camera\n");
+        std::fprintf(stderr, "Change Camera left no camera or the old boxes\n");
         ok = false;
       }
       if (++rounds == 1) {
