@@ -13,7 +13,15 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$root/scripts/build.sh" "$root/build-asan" -DVEXO_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
 # Under a German locale (decimal comma), which a Qt program adopts at start:
 # the plain run covers the C locale, this one the other kind.
-(cd "$root/build-asan" && LC_ALL=de_DE.UTF-8 ctest --output-on-failure -j2 --timeout 600 -LE nosanitize)
+(cd "$root/build-asan" && LC_ALL=de_DE.UTF-8 ctest --output-on-failure -j2 --timeout 600 -LE 'nosanitize|soak')
+
+# The soak (60 s of the editor's run with unplug, Change Camera and so on)
+# with leak detection on: what a long run leaves behind is its point. Leaks
+# inside libraries not ours are listed in lsan.supp.
+(cd "$root/build-asan" &&
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0" \
+  LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" \
+  ctest --output-on-failure --timeout 600 -L soak)
 
 # intercept_tls_get_addr=0: GCC 12's TSan runtime otherwise aborts now and
 # then when a new thread first touches thread-local data of a dlopen'ed
