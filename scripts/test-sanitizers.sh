@@ -32,4 +32,5 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 intercept_tls_get_a
 # per-folder targets) for the TSan run.
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DVEXO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$root/build-tsan" -j"$(nproc)" --target camera_library/all qt_tools/all dialog_tools/camera_scan/all
-(cd "$root/build-tsan" && ctest --output-on-failure -j2 --timeout 600 -L threaded)
+# The main-window programs take minutes under TSan: room to spare.
+(cd "$root/build-tsan" && ctest --output-on-failure -j2 --timeout 1200 -L threaded)
