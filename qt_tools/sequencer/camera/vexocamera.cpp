@@ -342,6 +342,13 @@ QSharedPointer<QImage> VexoCamera::copyFrame(const char *memory, int id, int seq
 QImage VexoCamera::takePooledFrame(int width, int height, int *slot) {
   const QSize size(width, height);
   *slot = -1;
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer cannot see Qt's reference counts (Qt is not built with
+  // it), so it would take every reuse of pooled pixels, freed by another
+  // thread, for a race, and its report on a frame-sized copy never ends:
+  // under it every frame gets fresh memory.
+  return QImage(width, height, QImage::Format_RGB888);
+#endif
   for (int i = 0; i < m_framePool.size(); ++i) {
     if (m_framePool[i].size() == size && m_framePool[i].isDetached()) {
       *slot = i;

@@ -166,11 +166,12 @@ QList<int> TestMainWindowKeepsWork::markedSets() const {
 
 QList<int> TestMainWindowKeepsWork::watchActiveSets(int count) {
   QList<int> reported;
-  const QMetaObject::Connection connection =
-      connect(m_window->camera().data(), &VexoCamera::activeSetChanged, this,
-              [&](int set) { reported << set; });
+  // The connection dies with this receiver, and with it the reports still
+  // queued: none can reach `reported` after this returns.
+  QObject receiver;
+  connect(m_window->camera().data(), &VexoCamera::activeSetChanged, &receiver,
+          [&](int set) { reported << set; });
   (void)QTest::qWaitFor([&] { return reported.size() >= count; }, 60000);
-  disconnect(connection);
   return reported;
 }
 
@@ -228,9 +229,11 @@ void TestMainWindowKeepsWork::exposureSurvivesRunsAndFiles() {
   m_session->clearTrace();
   QList<QPair<int, double>> frames;  // set, mean brightness
   int lastSet = -1;
-  connect(m_window->camera().data(), &VexoCamera::activeSetChanged, this,
+  // Both connections (and the reports still queued) die with this receiver.
+  QObject receiver;
+  connect(m_window->camera().data(), &VexoCamera::activeSetChanged, &receiver,
           [&](int set) { lastSet = set; });
-  connect(m_window->camera().data(), &VexoCamera::imageCaptured, this,
+  connect(m_window->camera().data(), &VexoCamera::imageCaptured, &receiver,
           [&](QSharedPointer<QImage> image) {
             if (image && lastSet >= 0) frames << qMakePair(lastSet, meanBrightness(*image));
           });
