@@ -739,7 +739,7 @@ void TestMainWindowRun::longRunFollowsTheRing() {
           });
   action("action_run")->setChecked(true);
   QVERIFY(action("action_run")->isChecked());
-  QTRY_VERIFY_WITH_TIMEOUT(reported.size() >= 100, 120000);
+  QTRY_VERIFY_WITH_TIMEOUT(reported.size() >= 100, 400000);  // minutes under TSan
   action("action_run")->setChecked(false);
   QVERIFY(markFollowed);
   // Along the ring 0, 1, ..., 31, 0, ...; a frame dropped by the display
