@@ -6,8 +6,8 @@
 // [camera.20mp] section of bench/sensor_scale/sensor_scale.ini):
 //
 //   ninja vexo_sequencer_screenshot vexo_api_64
-//   VEXO_SIM_CONFIG=<file with that section> \
-//   xvfb-run -s "-screen 0 1280x660x24" bin/vexo_sequencer_screenshot <source>/docs/screenshots
+//   VEXO_SIM_CONFIG=<file with that section> (one line with the next)
+//   xvfb-run -s "-screen 0 1480x660x24" bin/vexo_sequencer_screenshot <source>/docs/screenshots
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -37,7 +37,7 @@ int main(int argc, char *argv[]) {
 
   acceptCameraDialog(50);
   MainWindow window;
-  window.resize(1240, 600);
+  window.resize(1440, 600);  // three 250 px boxes beside the image
   window.move(20, 20);
   window.show();
   waitMs(300);
