@@ -567,6 +567,36 @@ Wurde die Kamera entfernt?</translation>
     </message>
 </context>
 <context>
+    <name>SetPreview</name>
+    <message>
+        <source>No image yet</source>
+        <translation>Noch kein Bild</translation>
+    </message>
+    <message>
+        <source>Mean brightness %1</source>
+        <translation>Mittlere Helligkeit %1</translation>
+    </message>
+    <message>
+        <source>Saturated %1 %, black %2 %</source>
+        <translation>Gesättigt %1 %, schwarz %2 %</translation>
+    </message>
+</context>
+<context>
+    <name>SetPreviewController</name>
+    <message>
+        <source>Set Previews</source>
+        <translation>Set-Vorschau</translation>
+    </message>
+    <message>
+        <source>Show the last image of each set in its box</source>
+        <translation>Das letzte Bild jedes Sets in seinem Kasten zeigen</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+</context>
+<context>
     <name>VexoCameraDialog</name>
     <message>
         <source>Select Camera</source>

@@ -38,11 +38,11 @@ double freeRun(VexoCamera &camera, FrameTap *tap, int ms) {
   camera.setTriggerMode(VEXO_TRIGGER_OFF, false);
   camera.setFramerate(camera.framerateRange().maximum);
   camera.setExposure(1.0);
-  camera.setFrameTap(tap);
+  camera.addFrameTap(tap);
   camera.enableLiveVideo(true);
   QThread::msleep(ulong(ms));
   camera.enableLiveVideo(false);
-  camera.setFrameTap(nullptr);
+  camera.removeFrameTap(tap);
   return camera.framerate();
 }
 

@@ -6,6 +6,7 @@
 
 #include "mainwindow.h"
 #include "recordingcontroller.h"
+#include "setpreviewcontroller.h"
 #include "translationloader.h"
 #include "vexo_api_loader.h"
 #include "vexocameradialog.h"
@@ -39,7 +40,8 @@ int main(int argc, char *argv[]) {
     }
     // The window runs the camera choice before it is shown.
     auto window = std::make_unique<MainWindow>();
-    new RecordingController(window.get());  // a child of the window
+    new RecordingController(window.get());  // children of the window
+    new SetPreviewController(window.get());
     window->show();
     result = application.exec();
     window.reset();  // the window goes before the application object

@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QScopeGuard>
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -264,11 +265,11 @@ QSharedPointer<QImage> VexoCamera::nextImage(bool *waitFailed) {
     const bool known = buffer != m_imageBuffers.end() && buffer->second != nullptr;
     const bool shown = known && double(m_frameTimer.elapsedMs()) > kFrameIntervalMs;
     std::lock_guard<std::mutex> tapLock(m_frameTapMutex);
-    if (shown || (known && m_frameTap)) {
+    if (shown || (known && !m_frameTaps.empty())) {
       VexoImageInfo info;
       std::memset(&info, 0, sizeof(info));
       CHECK(cl_get_image_info(m_handle, id, &info, sizeof(info)), "VexoCamera::waitForNextImage");
-      if (m_frameTap) tapFrame(info, memory, id);
+      if (!m_frameTaps.empty()) tapFrame(info, memory, id);
       if (shown) {
         m_frameTimer.start();
         emit activeSetChanged(int(info.sequencer_set));
@@ -282,13 +283,19 @@ QSharedPointer<QImage> VexoCamera::nextImage(bool *waitFailed) {
   return frame;
 }
 
-void VexoCamera::setFrameTap(FrameTap *tap) {
+void VexoCamera::addFrameTap(FrameTap *tap) {
   std::lock_guard<std::mutex> lock(m_frameTapMutex);
-  m_frameTap = tap;
+  if (tap && std::find(m_frameTaps.begin(), m_frameTaps.end(), tap) == m_frameTaps.end())
+    m_frameTaps.push_back(tap);
 }
 
-// Hands every frame, not only the shown ones, to the tap with the memory's
-// own layout; the tap copies what it keeps.
+void VexoCamera::removeFrameTap(FrameTap *tap) {
+  std::lock_guard<std::mutex> lock(m_frameTapMutex);
+  m_frameTaps.erase(std::remove(m_frameTaps.begin(), m_frameTaps.end(), tap), m_frameTaps.end());
+}
+
+// Hands every frame, not only the shown ones, to the taps with the memory's
+// own layout; each tap copies what it keeps.
 void VexoCamera::tapFrame(const VexoImageInfo &info, const char *memory, int id) {
   const QRect area = aoi();
   int32_t memoryWidth = 0, memoryHeight = 0, bitsPerPixel = 0, pitch = 0;
@@ -297,7 +304,8 @@ void VexoCamera::tapFrame(const VexoImageInfo &info, const char *memory, int id)
         "VexoCamera::waitForNextImage");
   const int width = qMin(area.width(), memoryWidth);
   const int height = qMin(area.height(), memoryHeight);
-  m_frameTap->frameArrived(info, memory, width, height, bitsPerPixel, pitch);
+  for (FrameTap *tap : m_frameTaps)
+    tap->frameArrived(info, memory, width, height, bitsPerPixel, pitch);
 }
 
 // Copies the filled buffer into a new RGB image. Both sides may pad their

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "frameclock.h"
 #include "frametap.h"
@@ -193,10 +194,12 @@ class VexoCamera : public QObject {
   // period in whole milliseconds (66 at 30 fps).
   static quint32 waitTimeoutMs(double fps);
 
-  // Every frame the capture thread takes goes to `tap` as well (null: none),
-  // before the display gate. Any thread; when it returns the capture thread
-  // no longer uses the previous tap.
-  void setFrameTap(FrameTap *tap);
+  // Every frame the capture thread takes goes to each added tap as well
+  // (the recorder, the set previews), before the display gate. Any thread;
+  // when removeFrameTap returns the capture thread no longer uses that tap.
+  // Adding a tap twice or removing one never added changes nothing.
+  void addFrameTap(FrameTap *tap);
+  void removeFrameTap(FrameTap *tap);
 
   // Test seam: the clock behind the 30 ms frame gates. Call only while the
   // capture thread is stopped.
@@ -267,9 +270,9 @@ class VexoCamera : public QObject {
   // Used by whichever thread runs the frame loop.
   static constexpr int kFramePoolSize = 3;
   QVector<QImage> m_framePool;
-  // Held by the capture thread while it hands a frame to the tap.
+  // Held by the capture thread while it hands a frame to the taps.
   std::mutex m_frameTapMutex;
-  FrameTap *m_frameTap = nullptr;
+  std::vector<FrameTap *> m_frameTaps;
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<QImage>)

@@ -145,7 +145,7 @@ int runSequence(const RunOptions &options) {
       trigger->stop();
       trigger->join();
     }
-    camera->setFrameTap(nullptr);
+    camera->removeFrameTap(&counter);
     try {
       if (sequencer->isSequencerModeEnabled()) sequencer->enableSequencerMode(false);
     } catch (const std::exception &failure) {
@@ -174,7 +174,7 @@ int runSequence(const RunOptions &options) {
         kExitInvalid);
   }
 
-  camera->setFrameTap(&counter);
+  camera->addFrameTap(&counter);
   trigger = QSharedPointer<VexoAutoTriggerThread>::create(camera, quint64(options.periodMs));
   trigger->start(QThread::InheritPriority);
 

@@ -53,6 +53,9 @@ class MainWindow : public QMainWindow {
   bool isCameraRemoved() const { return m_cameraRemoved; }
   // True while a camera configuration job runs.
   bool isConfigurationJobRunning() const { return m_configurationJobActive; }
+  // The workspace of set boxes, and its boxes in set order.
+  SequencerWorkspace *workspace() const;
+  QList<SequencerSet *> sets() const;
 
   // The trigger period for a reported frame rate: 1000 / min(fps, 10) ms,
   // or 0 when the rate gives no meaningful period (0, negative, NaN).
@@ -103,8 +106,6 @@ class MainWindow : public QMainWindow {
   void readSettings();
   void writeSettings();
   void buildPropertyList();
-  SequencerWorkspace *workspace() const;
-  QList<SequencerSet *> sets() const;
   void switchAllPropertiesOff();
   // Asks before discarding set boxes; false when the user keeps them.
   bool confirmDiscard();

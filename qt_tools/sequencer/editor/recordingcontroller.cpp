@@ -117,7 +117,7 @@ bool RecordingController::startRecording() {
   connect(recorder.get(), &FrameRecorder::failed, this, &RecordingController::onRecordingFailed,
           Qt::QueuedConnection);
   m_recorder = std::move(recorder);
-  camera->setFrameTap(m_recorder.get());
+  camera->addFrameTap(m_recorder.get());
   m_tappedCamera = camera;
   showStatus();
   if (m_status) m_status->show();
@@ -128,7 +128,7 @@ bool RecordingController::startRecording() {
 void RecordingController::stopRecording() {
   if (!m_recorder) return;
   if (const QSharedPointer<VexoCamera> camera = m_tappedCamera.toStrongRef())
-    camera->setFrameTap(nullptr);
+    camera->removeFrameTap(m_recorder.get());
   m_tappedCamera.clear();
   m_recorder->stop();
   m_statusTimer.stop();

@@ -11,6 +11,7 @@
 #include "sequencerproperty.h"
 #include "sequencerseteventfilter.h"
 #include "sequencerworkspace.h"
+#include "setpreview.h"
 #include "styles.h"
 
 namespace {
@@ -24,10 +25,13 @@ QString titleFor(unsigned number) {
 SequencerSet::SequencerSet(QSharedPointer<Sequencer> sequencer, unsigned number, QWidget *parent)
     : QGroupBox(titleFor(number), parent),
       m_formLayout(new QFormLayout(this)),
+      m_preview(new SetPreview(this)),
       m_sequencer(std::move(sequencer)),
       m_number(number),
       m_focusFilter(new SequencerSetEventFilter(this)) {
   setLayout(m_formLayout);
+  m_formLayout->addRow(m_preview);
+  m_preview->hide();
   adjustSize();
   resize(SequencerWorkspace::kBoxWidth, height());
   setObjectName(SequencerSetName);
@@ -71,6 +75,13 @@ void SequencerSet::removeProperty(unsigned featureId) {
   if (!found) return;
   m_properties.removeAll(found);
   delete found;
+  adjustSize();
+  resize(SequencerWorkspace::kBoxWidth, height());
+}
+
+void SequencerSet::setPreviewVisible(bool visible) {
+  if (m_preview->isVisibleTo(this) == visible) return;
+  m_preview->setVisible(visible);
   adjustSize();
   resize(SequencerWorkspace::kBoxWidth, height());
 }

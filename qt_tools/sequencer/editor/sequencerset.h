@@ -17,14 +17,15 @@ class QFormLayout;
 class Sequencer;
 class SequencerProperty;
 class SequencerSetEventFilter;
+class SetPreview;
 
 class SequencerSet : public QGroupBox {
   Q_OBJECT
 
  public:
-  // A box 200 pixels wide titled "Set <number>", with an empty form, no
-  // editors, click focus and the set-box style; `sequencer` is held for the
-  // box's lifetime but never called.
+  // A box SequencerWorkspace::kBoxWidth pixels wide titled "Set <number>",
+  // with a hidden preview row, no editors, click focus and the set-box
+  // style; `sequencer` is held for the box's lifetime but never called.
   SequencerSet(QSharedPointer<Sequencer> sequencer, unsigned number, QWidget *parent);
   // Cuts the filter's connections first, so that the focus changes of the
   // widgets going down with the box reach no half-destroyed box.
@@ -49,6 +50,11 @@ class SequencerSet : public QGroupBox {
   void setNext(SequencerSet *n);
   // previous := p, and p's next := this box.
   void setPrevious(SequencerSet *p);
+
+  // The preview of the set's last image, the box's first row.
+  SetPreview *preview() const { return m_preview; }
+  // Shows or hides the preview row and fits the box's height to it.
+  void setPreviewVisible(bool visible);
 
   // The feature editors (path editor excluded) and the path editor.
   QList<SequencerProperty *> properties() const { return m_properties; }
@@ -90,6 +96,7 @@ class SequencerSet : public QGroupBox {
 
  private:
   QFormLayout *m_formLayout;
+  SetPreview *m_preview;
   QList<SequencerProperty *> m_properties;
   SequencerProperty *m_pathProperty = nullptr;
   bool m_hovered = false;

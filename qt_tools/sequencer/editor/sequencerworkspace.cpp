@@ -29,6 +29,7 @@ SequencerWorkspace::~SequencerWorkspace() {
 SequencerSet *SequencerWorkspace::createSet(QSharedPointer<Sequencer> sequencer) {
   const int n = m_items.size();
   auto *set = new SequencerSet(sequencer, static_cast<unsigned>(n), nullptr);
+  set->setPreviewVisible(m_previewsVisible);
   QGraphicsProxyWidget *proxy = addWidget(set);
   connect(set, &SequencerSet::selectedEvent, this, &SequencerWorkspace::sequencerSetSelected);
   connect(set, &SequencerSet::deleteEvent, this, &SequencerWorkspace::removeSequencerSet);
@@ -124,6 +125,12 @@ QPointF SequencerWorkspace::setPosition(int index) {
 
   return QPointF(static_cast<int>((kBoxWidth + kHorizontalGap) * column + kLeftMargin),
                  static_cast<int>(pitch * row + kTopMargin));
+}
+
+void SequencerWorkspace::setPreviewsVisible(bool visible) {
+  m_previewsVisible = visible;
+  for (Item *item : m_items) item->set->setPreviewVisible(visible);
+  placeSets(0);
 }
 
 void SequencerWorkspace::updateAllSettings() {

@@ -69,6 +69,11 @@ class SequencerWorkspace : public QGraphicsScene {
   // Removes every box.
   void clear();
 
+  // Shows or hides the preview row of every box, now and of boxes to come,
+  // and places the boxes again (their height changes).
+  void setPreviewsVisible(bool visible);
+  bool previewsVisible() const { return m_previewsVisible; }
+
  signals:
   // Every selection change; true when a set is selected.
   void sequencerSetSelectedEvent(bool selected);
@@ -91,5 +96,6 @@ class SequencerWorkspace : public QGraphicsScene {
 
   QList<Item *> m_items;
   double m_itemHeight = 100.0;
+  bool m_previewsVisible = false;
   SequencerSet *m_selected = nullptr;
 };
