@@ -2,6 +2,9 @@
 // frame (VexoCamera::waitForNextImage: the wait's bookkeeping, the image
 // record, the AOI, a new RGB image and the pixel copy), as a ratio to one
 // memcpy of the same frame measured in the same run. Goal: at most 1.5.
+// The same with the editor's set previews taking every frame (a preview is
+// sampled from each frame, the per-set period never holds one back), the
+// worst the capture thread does in a run with previews shown.
 //
 // Costs are CPU time of the measuring thread (CLOCK_THREAD_CPUTIME_ID), so
 // the time spent blocked waiting for the simulator's producer thread does not
@@ -17,12 +20,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "setpreviewtap.h"
 #include "vexo_api_loader.h"
 #include "vexocamera.h"
 #include "vexocameraexception.h"
@@ -49,7 +54,7 @@ double median(std::vector<double> values) {
 
 struct Result {
   int width = 0, height = 0;
-  double captureUs = 0.0, memcpyUs = 0.0;
+  double captureUs = 0.0, previewedUs = 0.0, memcpyUs = 0.0;
 };
 
 bool measure(int deviceId, int frames, Result *result) {
@@ -63,19 +68,28 @@ bool measure(int deviceId, int frames, Result *result) {
   // the frame loop.
   if (cl_start_live(camera.handle(), VEXO_DONT_WAIT) != 0) return false;
 
-  // Frames alternate between the two paths, so that both see frames fresh
-  // from the simulator's producer thread under the same conditions.
+  // A clock a period further at every read: each frame makes a preview.
+  SetPreviewTap previews([] {});
+  auto previewTime = std::chrono::steady_clock::time_point();
+  previews.setClock(
+      [&] { return previewTime += std::chrono::milliseconds(SetPreviewTap::kPeriodMs); });
+
+  // Frames take the three paths in turn, so that all see frames fresh from
+  // the simulator's producer thread under the same conditions.
   const size_t bytes = size_t(area.width()) * size_t(area.height()) * 3;
   std::vector<char> target(bytes, 1);
-  std::vector<double> capture, copies;
-  for (int attempts = 0; int(capture.size()) < frames && attempts < frames * 40; ++attempts) {
-    if (attempts % 2 == 0) {
+  std::vector<double> capture, previewed, copies;
+  for (int attempts = 0; int(capture.size()) < frames && attempts < frames * 60; ++attempts) {
+    const int path = attempts % 3;
+    if (path != 1) {
+      if (path == 2) camera.addFrameTap(&previews);
       const double start = threadCpuNs();
       QSharedPointer<QImage> frame = camera.waitForNextImage();
       const double spent = threadCpuNs() - start;
+      if (path == 2) camera.removeFrameTap(&previews);
       if (!frame) continue;
       frame.reset();  // the frame's memory goes back, as after the display showed it
-      if (attempts >= 4) capture.push_back(spent);  // the first frames are cold
+      if (attempts >= 6) (path == 2 ? previewed : capture).push_back(spent);  // the first are cold
     } else {
       // Baseline: the library's wait and unlock around one memcpy of the frame.
       char *memory = nullptr;
@@ -85,14 +99,16 @@ bool measure(int deviceId, int frames, Result *result) {
       std::memcpy(target.data(), memory, bytes);
       const double spent = threadCpuNs() - start;
       cl_unlock_buffer(camera.handle(), id, memory);
-      if (attempts >= 4) copies.push_back(spent);
+      if (attempts >= 6) copies.push_back(spent);
     }
   }
   cl_stop_live(camera.handle(), VEXO_FORCE_VIDEO_STOP);
-  if (int(capture.size()) < frames / 2 || copies.empty()) return false;
+  if (int(capture.size()) < frames / 2 || copies.empty() || previewed.empty()) return false;
+  if (previews.takeFresh().isEmpty()) return false;  // the previews were really made
   volatile char sink = target[bytes / 2];
   (void)sink;
   result->captureUs = median(capture) / 1000.0;
+  result->previewedUs = median(previewed) / 1000.0;
   result->memcpyUs = median(copies) / 1000.0;
   return true;
 }
@@ -127,12 +143,17 @@ int main(int argc, char **argv) {
       return 1;
     }
     const double ratio = result.captureUs / result.memcpyUs;
-    allMet = allMet && ratio <= 1.5;
+    const double previewedRatio = result.previewedUs / result.memcpyUs;
+    allMet = allMet && ratio <= 1.5 && previewedRatio <= 1.5;
     std::printf(
         "capture %4dx%-4d  per produced frame %8.1f us   memcpy %8.1f us   ratio %.2f "
         "(goal <= 1.5: %s)\n",
         result.width, result.height, result.captureUs, result.memcpyUs, ratio,
         ratio <= 1.5 ? "met" : "not met");
+    std::printf(
+        "capture+previews %4dx%-4d  per produced frame %8.1f us   ratio %.2f (goal <= 1.5: %s)\n",
+        result.width, result.height, result.previewedUs, previewedRatio,
+        previewedRatio <= 1.5 ? "met" : "not met");
   }
   std::printf("%s\n", allMet ? "goal met" : "goal NOT met");
   return 0;

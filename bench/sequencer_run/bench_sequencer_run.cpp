@@ -14,12 +14,13 @@
 //    divided by the number of frames displayed, as a ratio to the display
 //    gate of 30 ms. Goal: <= 0.1.
 //
-// Usage: bench_sequencer_run [starts] [seconds of live run] [camera row]
+// Usage: bench_sequencer_run [starts] [seconds of live run] [camera row] [nopreviews]
 // (VEXO_API_LIBRARY may name the library; by default the one built beside
 // this program is used; runs offscreen unless QT_QPA_PLATFORM says other.
 // The camera row picks the camera of the list, 0 the first; with
 // VEXO_SIM_CONFIG=bench/sensor_scale/sensor_scale.ini rows 0 to 3 are the
-// 1.3, 5, 12 and 20 MP cameras.)
+// 1.3, 5, 12 and 20 MP cameras. The set previews are shown, as at a first
+// start, unless `nopreviews` hides them.)
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,6 +37,7 @@
 #include "sequencerset.h"
 #include "sequencerworkspace.h"
 #include "sequencerworkspaceview.h"
+#include "setpreviewcontroller.h"
 #include "styles.h"
 #include "vexoautotriggerthread.h"
 #include "vexocamera.h"
@@ -72,6 +74,7 @@ int main(int argc, char *argv[]) {
   const int starts = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
   const int liveSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
   const int cameraRow = argc > 3 ? std::max(0, atoi(argv[3])) : 0;
+  const bool previews = !(argc > 4 && QByteArray(argv[4]) == "nopreviews");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   PrivateProgramState state;
   qInstallMessageHandler(&quietHandler);
@@ -79,6 +82,10 @@ int main(int argc, char *argv[]) {
   if (!loadDefaultCameraLibrary()) return 1;
   acceptCameraDialog(20, cameraRow);
   MainWindow window;
+  // The set previews as the program has them (shown, as at a first start):
+  // their cost on the GUI thread counts.
+  auto *previewController = new SetPreviewController(&window);
+  previewController->visibleAction()->setChecked(previews);
   window.show();
   if (!window.camera()) {
     std::fprintf(stderr, "no camera opened\n");
@@ -148,8 +155,9 @@ int main(int argc, char *argv[]) {
     return 1;
   }
   const double perFrame = cpu / frames;
-  std::printf("GUI thread per displayed %dx%d frame (%d frames in %d s): %.2f ms\n", size.width(),
-              size.height(), frames, liveSeconds, perFrame);
+  std::printf(
+      "GUI thread per displayed %dx%d frame, set previews %s (%d frames in %d s): %.2f ms\n",
+      size.width(), size.height(), previews ? "shown" : "hidden", frames, liveSeconds, perFrame);
   std::printf("display gate: 30 ms; ratio %.3f (goal <= 0.1: %s)\n", perFrame / 30.0,
               perFrame / 30.0 <= 0.1 ? "met" : "not met");
   return 0;
