@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,6 +23,8 @@
 
 #include "programdriver.h"
 #include "qtogglebutton.h"
+#include "sequencerfeatures.h"
+#include "sequencerproperty.h"
 #include "sequencerset.h"
 #include "sequencerworkspace.h"
 #include "sequencerworkspaceview.h"
@@ -145,6 +148,14 @@ inline SequencerWorkspace *workspace(QWidget *window) {
 // border.
 inline bool isMarked(SequencerSet *set) {
   return set->titleHighlighted() && set->borderHighlighted();
+}
+
+// The exposure editor's spin box of a box (null without one).
+inline QDoubleSpinBox *exposureBox(SequencerSet *set) {
+  for (SequencerProperty *property : set->properties())
+    if (property->featureId() == SequencerFeatureId::Exposure)
+      return qobject_cast<QDoubleSpinBox *>(property->rows().value(0).second);
+  return nullptr;
 }
 
 inline QList<int> markedSets(QWidget *window) {

@@ -150,10 +150,7 @@ void TestMainWindowKeepsWork::prepare(const QList<quint32> &features, int count)
 }
 
 QDoubleSpinBox *TestMainWindowKeepsWork::exposureBox(SequencerSet *set) const {
-  for (SequencerProperty *property : set->properties())
-    if (property->featureId() == SequencerFeatureId::Exposure)
-      return qobject_cast<QDoubleSpinBox *>(property->rows().value(0).second);
-  return nullptr;
+  return window_probe::exposureBox(set);
 }
 
 Properties::Path *TestMainWindowKeepsWork::pathEditor(SequencerSet *set) const {

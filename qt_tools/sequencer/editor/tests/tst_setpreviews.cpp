@@ -124,10 +124,7 @@ void TestSetPreviews::openWindow(int count) {
 }
 
 QDoubleSpinBox *TestSetPreviews::exposureBox(SequencerSet *set) const {
-  for (SequencerProperty *property : set->properties())
-    if (property->featureId() == SequencerFeatureId::Exposure)
-      return qobject_cast<QDoubleSpinBox *>(property->rows().value(0).second);
-  return nullptr;
+  return window_probe::exposureBox(set);
 }
 
 // ---------------------------------------------------------------------------
