@@ -58,16 +58,17 @@ inline QStringList csvRows(const QString &folder) {
 // each set leading to the next): one image file per frame, named after its
 // set, and frames.csv listing them in order, frame numbers from 1, sets
 // along the ring, with the set's exposure when `exposureRecorded`. The mean
-// brightness of each set's images goes to *brightness (in ring order).
+// brightness of each set's images goes to *brightness (in ring order) when
+// asked for.
 inline void verifyRecordedRing(const QString &folder, const QString &extension,
                                const QList<SetSpec> &ring, int frames, bool exposureRecorded,
-                               QVector<double> *brightness) {
+                               QVector<double> *brightness = nullptr) {
   const QStringList images =
       QDir(folder).entryList({QStringLiteral("*.") + extension}, QDir::Files, QDir::Name);
   QCOMPARE(images.size(), frames);
   const QStringList rows = csvRows(folder);
   QCOMPARE(rows.size(), frames);
-  brightness->fill(0.0, ring.size());
+  QVector<double> sums(ring.size(), 0.0);
   QVector<int> counted(ring.size(), 0);
   for (int i = 0; i < frames; ++i) {
     const QStringList fields = rows[i].split(',');
@@ -81,8 +82,9 @@ inline void verifyRecordedRing(const QString &folder, const QString &extension,
         QStringLiteral("_set%1.").arg(expected.number, 2, 10, QLatin1Char('0'))));
     const QImage image(QDir(folder).filePath(images[i]));
     QVERIFY(!image.isNull());
-    (*brightness)[i % ring.size()] += meanBrightness(image);
+    sums[i % ring.size()] += meanBrightness(image);
     ++counted[i % ring.size()];
   }
-  for (int set = 0; set < ring.size(); ++set) (*brightness)[set] /= counted[set];
+  for (int set = 0; set < ring.size(); ++set) sums[set] /= counted[set];
+  if (brightness) *brightness = sums;
 }
