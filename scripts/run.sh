@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the main program with the simulated
 # camera library, and starts it on the simulated cameras. Only the program,
-# the library and the vexo-sim tool are built (no tests, no benchmarks), in
-# a build directory of their own, so a first start is quick.
+# the library, the vexo-sim tool and vexo-sequence are built (no tests, no
+# benchmarks), in a build directory of their own, so a first start is quick.
 # Extra arguments go to the program.
 #   VEXO_RUN_BUILD=<dir>   build directory (default: build-run/)
 set -euo pipefail
@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEXO_RUN_BUILD:-$root/build-run}
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target VexoSequencer vexo_api_64 vexo-sim
+cmake --build "$build" -j"$(nproc)" --target VexoSequencer vexo_api_64 vexo-sim vexo-sequence
 program="$build/bin/VexoSequencer"
 echo "Simulated cameras (unplug and plug them with $build/bin/vexo-sim while the program runs):"
 "$build/bin/vexo-sim" list || true

@@ -25,10 +25,6 @@ class VexoCameraListModel : public QAbstractTableModel {
                       int role = Qt::DisplayRole) const override;
   QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-  // The connected cameras in the library's order; an empty or partial list
-  // when the library fails. Never throws.
-  static QVector<CameraListEntry> readCameraList();
-
  public slots:
   // Re-reads the list inside a model reset (the view's selection is lost).
   void refresh();

@@ -4,9 +4,9 @@
 #include <QJsonObject>
 #include <cstdio>
 
+#include "cameralist.h"
 #include "commands.h"
 #include "sequencer.h"
-#include "vexocameralistmodel.h"
 
 int defaultPeriodMs() {
   return int(1000.0 / Sequencer::kRunFramerate);
@@ -17,7 +17,7 @@ QString entryText(const char *field, int size) {
 }
 
 bool findCamera(int deviceId, CameraListEntry *entry) {
-  for (const CameraListEntry &camera : VexoCameraListModel::readCameraList()) {
+  for (const CameraListEntry &camera : readCameraList()) {
     if (int(camera.device_id) != deviceId) continue;
     *entry = camera;
     return true;
@@ -26,7 +26,7 @@ bool findCamera(int deviceId, CameraListEntry *entry) {
 }
 
 int listCameras(bool json) {
-  const QVector<CameraListEntry> cameras = VexoCameraListModel::readCameraList();
+  const QVector<CameraListEntry> cameras = readCameraList();
   if (json) {
     QJsonArray list;
     for (const CameraListEntry &camera : cameras) {

@@ -1,9 +1,12 @@
 // End-to-end tests of vexo-sequence against the simulator: the program runs
-// as a process in the test's simulated world (VEXO_SIM_STATE), records,
-// checks files, stops on SIGINT and refuses an output it cannot write.
+// as a process in the test's simulated world (VEXO_SIM_STATE), as on a rig
+// without a screen (no display, no Qt platform named), records, checks
+// files, stops on SIGINT and refuses an output it cannot write. It needs no
+// Qt Widgets library.
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSharedPointer>
 #include <QSignalSpy>
@@ -11,51 +14,14 @@
 #include <QTest>
 #include <csignal>
 
-#include "imagebrightness.h"
 #include "sequencer.h"
 #include "simulatorsession.h"
 #include "vexocamera.h"
+#include "vexosequencetests.h"
 
 namespace {
 
-struct SetSpec {
-  int number;
-  double exposureMs;
-  int next;
-};
-
-// A sequence file of the documented format, for `model`.
-QByteArray sequenceFile(const QString &model, int startSet, const QList<SetSpec> &sets) {
-  QByteArray xml = "<?xml version=\"1.0\"?>\n<vexo_sequence format=\"1\" model=\"" +
-                   model.toUtf8() + "\">\n  <start_set>" + QByteArray::number(startSet) +
-                   "</start_set>\n  <features exposure=\"1\" gain=\"1\" aoi_offset_x=\"0\" "
-                   "aoi_offset_y=\"0\" flash=\"0\" />\n";
-  for (const SetSpec &set : sets) {
-    xml +=
-        "  <set number=\"" + QByteArray::number(set.number) + "\">\n    <exposure ms=\"" +
-        QByteArray::number(set.exposureMs) +
-        "\" />\n    <gain master=\"0\" red=\"0\" green=\"0\" blue=\"0\" />\n"
-        "    <aoi_offset x=\"0\" y=\"0\" />\n    <flash mode=\"0\" duration=\"0\" delay=\"0\" />\n"
-        "    <path next=\"" +
-        QByteArray::number(set.next) + "\" trigger_source=\"1\" />\n  </set>\n";
-  }
-  return xml + "</vexo_sequence>\n";
-}
-
 const QList<SetSpec> kRing = {{0, 1.0, 1}, {1, 3.0, 2}, {2, 8.0, 0}};
-
-bool writeFile(const QString &path, const QByteArray &content) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QStringList csvRows(const QString &folder) {
-  QFile file(QDir(folder).filePath(QStringLiteral("frames.csv")));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QStringList rows = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-  if (!rows.isEmpty()) rows.removeFirst();  // the header
-  return rows;
-}
 
 }  // namespace
 
@@ -71,6 +37,7 @@ class TestVexoSequence : public QObject {
   void sigintLeavesCameraUsable();
   void unwritableOutputFolder_data();
   void unwritableOutputFolder();
+  void runsWithoutScreenOrWidgets();
 
  private:
   // Runs the program to its end; its standard error in *errors.
@@ -89,6 +56,8 @@ void TestVexoSequence::init() {
 void TestVexoSequence::start(QProcess &process, const QStringList &arguments) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("VEXO_SIM_STATE"), m_session->statePath());
+  for (const char *display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    environment.remove(QString::fromLatin1(display));
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral(VEXO_SEQUENCE_PROGRAM), arguments);
 }
@@ -127,29 +96,10 @@ void TestVexoSequence::runRecordsTheRing() {
                nullptr, &errors),
            0);
 
-  const QStringList images =
-      QDir(out).entryList({QStringLiteral("*.") + extension}, QDir::Files, QDir::Name);
-  QCOMPARE(images.size(), 30);
-  const QStringList rows = csvRows(out);
-  QCOMPARE(rows.size(), 30);
-  double brightness[3] = {0, 0, 0};
-  int counted[3] = {0, 0, 0};
-  for (int i = 0; i < 30; ++i) {
-    const QStringList fields = rows[i].split(',');
-    QCOMPARE(fields.size(), 10);
-    const int set = fields[1].toInt();
-    QCOMPARE(set, i % 3);  // the ring from its start set, no frame missing
-    QCOMPARE(fields[0].toInt(), i + 1);
-    QCOMPARE(fields[2].toDouble(), kRing[set].exposureMs);
-    QCOMPARE(fields[9], images[i]);
-    QVERIFY(images[i].contains(QStringLiteral("_set%1.").arg(set, 2, 10, QLatin1Char('0'))));
-    const QImage image(QDir(out).filePath(images[i]));
-    QVERIFY(!image.isNull());
-    brightness[set] += meanBrightness(image);
-    ++counted[set];
-  }
+  QVector<double> brightness;
+  verifyRecordedRing(out, extension, kRing, 30, true, &brightness);
+  if (QTest::currentTestFailed()) return;
   // Longer exposures, brighter images.
-  for (int set = 0; set < 3; ++set) brightness[set] /= counted[set];
   QVERIFY2(
       brightness[0] < brightness[1] && brightness[1] < brightness[2],
       qPrintable(
@@ -244,32 +194,57 @@ void TestVexoSequence::sigintLeavesCameraUsable() {
 }
 
 void TestVexoSequence::unwritableOutputFolder_data() {
-  QTest::addColumn<bool>("readOnly");
-  QTest::newRow("read-only folder") << true;
-  QTest::newRow("folder below a file") << false;
+  QTest::addColumn<QString>("place");  // in the test's folder, or absolute
+  // Permissions bind normal users only: skipped as root.
+  QTest::newRow("folder without write permission") << "locked";
+  // sysfs takes no new files from anyone, root included.
+  QTest::newRow("kernel's folder") << "/sys";
+  QTest::newRow("folder below a file") << "plain/run";
 }
 
 void TestVexoSequence::unwritableOutputFolder() {
-  QFETCH(bool, readOnly);
+  QFETCH(QString, place);
   const QString file = m_files.filePath(QStringLiteral("ring.xml"));
   QVERIFY(writeFile(file, sequenceFile(QStringLiteral("VX-U13C"), 0, kRing)));
-  QString out;
-  if (readOnly) {
-    out = m_files.filePath(QStringLiteral("locked"));
+  const QString out = QDir::isAbsolutePath(place) ? place : m_files.filePath(place);
+  if (place == QLatin1String("locked")) {
     QVERIFY(QDir().mkpath(out));
     QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::ExeOwner));
     if (::access(out.toLocal8Bit().constData(), W_OK) == 0)
       QSKIP("permissions do not bind this user (root); the folder stays writable");
-  } else {
+  } else if (place.startsWith(QLatin1String("plain/"))) {
     QVERIFY(writeFile(m_files.filePath(QStringLiteral("plain")), "x"));
-    out = m_files.filePath(QStringLiteral("plain/run"));
+  } else {
+    QFile probe(QDir(out).filePath(QStringLiteral("vexo-sequence-probe")));
+    if (probe.open(QIODevice::WriteOnly)) {
+      probe.remove();
+      QSKIP("this machine lets a file be created there (no sysfs mounted)");
+    }
   }
   QString errors;
   QCOMPARE(run({"run", file, "--camera", "1", "--frames", "3", "--out", out}, nullptr, &errors), 2);
   QVERIFY2(errors.contains(out), qPrintable(errors));
+  QVERIFY2(!QFileInfo::exists(QDir(out).filePath(QStringLiteral("frames.csv"))),
+           qPrintable(errors));
   // The camera was never touched: still free for the next program.
   auto camera = QSharedPointer<VexoCamera>::create(1);
   QVERIFY(!Sequencer(camera).isSequencerModeEnabled());
+}
+
+// The program is for rigs without a screen: neither it nor a library it
+// loads at start is Qt Widgets, and it lists the cameras with no display.
+void TestVexoSequence::runsWithoutScreenOrWidgets() {
+  QProcess ldd;
+  ldd.start(QStringLiteral("ldd"), {QStringLiteral(VEXO_SEQUENCE_PROGRAM)});
+  QVERIFY(ldd.waitForFinished(60000));
+  const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+  QVERIFY2(ldd.exitCode() == 0 && libraries.contains(QLatin1String("libQt5Core")),
+           qPrintable(libraries));
+  QVERIFY2(!libraries.contains(QLatin1String("libQt5Widgets")), qPrintable(libraries));
+
+  QString output;
+  QCOMPARE(run({"list", "--json"}, &output), 0);
+  QVERIFY2(output.contains(QLatin1String("\"device_id\": 1,")), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestVexoSequence)
