@@ -307,7 +307,11 @@ void TestSetPreviews::viewMenuHidesThePreviewsAndRemembers() {
   QVERIFY(view && view->actions().contains(visible));
   QVERIFY(visible->isChecked());
   SequencerSet *first = m_window->sets().first();
+  // The boxes' layouts settle (their rows were added after the boxes were
+  // sized), so that the height below is the box with its preview.
+  QTRY_VERIFY(first->height() >= first->sizeHint().height());
   const int shownHeight = first->height();
+  QVERIFY(first->preview()->geometry().bottom() < shownHeight);
 
   QAction *run = window_probe::action(m_window.get(), "action_run");
   run->setChecked(true);
@@ -315,7 +319,7 @@ void TestSetPreviews::viewMenuHidesThePreviewsAndRemembers() {
   visible->setChecked(false);
   QVERIFY(!m_controller->isTapping());
   for (SequencerSet *set : m_window->sets()) QVERIFY(!set->preview()->isVisible());
-  QVERIFY(first->height() < shownHeight - SetPreviewTap::kPictureHeight);
+  QTRY_VERIFY(first->height() < shownHeight - SetPreviewTap::kPictureHeight);
   window_probe::action(m_window.get(), "action_run")->setChecked(false);
   QCOMPARE(QSettings().value(SetPreviewController::kVisibleKey).toBool(), false);
 
