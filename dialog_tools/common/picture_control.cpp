@@ -2,6 +2,7 @@
 #include "picture_control.h"
 
 #include <QCoreApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QThread>
 #include <algorithm>
@@ -87,7 +88,8 @@ void PictureControl::showStretchedFrame(const QImage &frame, int mode, const QIm
   showsFrame_ = true;
   ++drawCount_;
   overlays_.clear();
-  update();
+  // The border stays as it is: only the area inside it is painted again.
+  update(contentsRect());
 }
 
 QRect PictureControl::clientRect() const {
@@ -159,7 +161,8 @@ void PictureControl::paintEvent(QPaintEvent *event) {
       painter.drawPolyline(overlay.points.constData(), overlay.points.size());
     }
   }
-  QFrame::paintEvent(event);  // the border
+  // The border, unless only the area inside it is painted (a new frame).
+  if (!contentsRect().contains(event->rect())) QFrame::paintEvent(event);
 }
 
 void PictureControl::resizeEvent(QResizeEvent *event) {
