@@ -111,11 +111,12 @@ int32_t cl_render_image(VEXO_HCAM camera, int32_t id, VexoWindow *window, int32_
   if (!target || !target->draw) return VEXO_NULL_POINTER;
   const int32_t colorMode =
       device->withCamera([](SimulatedCamera &c) { return c.settings().colorMode; });
-  std::vector<uint8_t> pixels;
+  CaptureEngine::DrawingBuffer pixels;
   int32_t width = 0, height = 0;
   if (int32_t code = device->capture().convertForDrawing(id, colorMode, &pixels, &width, &height))
     return code;
-  target->draw(target->context, pixels.data(), width, height, width * 4, mode);
+  target->draw(target->context, pixels.bytes.get(), width, height, width * 4, mode);
+  device->capture().returnDrawingBuffer(std::move(pixels));
   return VEXO_SUCCESS;
 }
 

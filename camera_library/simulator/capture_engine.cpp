@@ -155,9 +155,8 @@ int32_t CaptureEngine::imageInfo(int32_t id, VexoImageInfo *info) {
   return VEXO_SUCCESS;
 }
 
-int32_t CaptureEngine::convertForDrawing(int32_t id, int32_t currentColorMode,
-                                         std::vector<uint8_t> *bgrx, int32_t *width,
-                                         int32_t *height) {
+int32_t CaptureEngine::convertForDrawing(int32_t id, int32_t currentColorMode, DrawingBuffer *bgrx,
+                                         int32_t *width, int32_t *height) {
   std::unique_lock<std::mutex> lock(mutex_);
   ImageMemory *memory = findLocked(id == 0 ? activeId_ : id);
   if (!memory) return id == 0 ? VEXO_NO_ACTIVE_IMG_MEM : VEXO_INVALID_MEMORY_POINTER;
@@ -170,12 +169,24 @@ int32_t CaptureEngine::convertForDrawing(int32_t id, int32_t currentColorMode,
     mode = colorModeBitsPerPixel(currentColorMode) == memory->bitsPerPixel
                ? currentColorMode
                : defaultColorModeForDepth(memory->bitsPerPixel);
-  bgrx->resize(static_cast<size_t>(memory->width) * memory->height * 4);
+  const size_t bytes = static_cast<size_t>(memory->width) * memory->height * 4;
+  *bgrx = std::move(drawingBuffer_);
+  drawingBuffer_ = DrawingBuffer();
+  if (bgrx->capacity < bytes) {
+    // Every byte is written by the conversion: no need to clear it.
+    bgrx->bytes.reset(new uint8_t[bytes]);
+    bgrx->capacity = bytes;
+  }
   convertToBgrx(memory->pixels.get(), memory->width, memory->height, memory->pitch, mode,
-                bgrx->data());
+                bgrx->bytes.get());
   *width = memory->width;
   *height = memory->height;
   return VEXO_SUCCESS;
+}
+
+void CaptureEngine::returnDrawingBuffer(DrawingBuffer buffer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (buffer.capacity > drawingBuffer_.capacity) drawingBuffer_ = std::move(buffer);
 }
 
 // ---------------------------------------------------------------------------

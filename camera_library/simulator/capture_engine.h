@@ -53,9 +53,19 @@ class CaptureEngine {
                   int32_t *pitch);
   int32_t activeMemory(void **address, int32_t *pitch);
   int32_t imageInfo(int32_t id, VexoImageInfo *info);
-  // Converts memory `id` (0 = the active one) to 32-bit pixels for drawing.
-  int32_t convertForDrawing(int32_t id, int32_t currentColorMode, std::vector<uint8_t> *bgrx,
+  // 32-bit pixels for drawing. The engine lends one with convertForDrawing
+  // and takes it back with returnDrawingBuffer, so that drawing a frame
+  // neither allocates nor clears frame-sized memory each time.
+  struct DrawingBuffer {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
+  };
+  // Converts memory `id` (0 = the active one) to 32-bit pixels for drawing,
+  // into a buffer of the engine's (or a new one) handed over in `bgrx`.
+  int32_t convertForDrawing(int32_t id, int32_t currentColorMode, DrawingBuffer *bgrx,
                             int32_t *width, int32_t *height);
+  // Takes back a buffer that convertForDrawing lent, for the next drawing.
+  void returnDrawingBuffer(DrawingBuffer buffer);
 
   // The capture queue.
   int32_t addBuffer(char *address, int32_t id);
@@ -136,6 +146,9 @@ class CaptureEngine {
   int32_t finishedResult_ = 0;
   uint64_t frameNumber_ = 0;
   uint64_t framesDelivered_ = 0;  // frames stored so far (cl_start_live waits for one)
+  // One buffer kept for the next drawing; a drawing that overlaps another
+  // gets a buffer of its own, dropped when it is given back.
+  DrawingBuffer drawingBuffer_;
 
   std::thread producer_;
 };

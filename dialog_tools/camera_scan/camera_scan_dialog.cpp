@@ -164,9 +164,7 @@ void CVexoMultipleCameraScanDlg::OnGetImage() {
   enableItem(IDC_GET_IMAGE, false);
   std::vector<int> ticked;
   for (int slot = 0; slot < slotsInUse(); ++slot) {
-    if (!isButtonChecked(IDC_CHECK_FIRST + slot)) continue;
-    ticked.push_back(slot);
-    DrawCameraFrame(slot);
+    if (isButtonChecked(IDC_CHECK_FIRST + slot)) ticked.push_back(slot);
   }
 
   struct Finished {
@@ -194,6 +192,10 @@ void CVexoMultipleCameraScanDlg::OnGetImage() {
       finishedOne.notify_one();
     });
   }
+
+  // The marks are drawn while the cameras expose: a capture's image is
+  // shown only below (on this thread), so it always replaces its cell's mark.
+  for (int slot : ticked) DrawCameraFrame(slot);
 
   std::array<int32_t, kSlots> results{};
   for (size_t shown = 0; shown < ticked.size(); ++shown) {
