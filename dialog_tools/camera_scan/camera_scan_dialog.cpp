@@ -214,8 +214,9 @@ void CVexoMultipleCameraScanDlg::OnGetImage() {
     } else {
       setItemBitmap(IDC_PICTURE_FIRST + next.slot, IDB_TRANSFER_ERROR);
     }
-    // The cell shows its image now, not when the last capture has ended.
-    if (cell && cell->isVisible()) cell->repaint();
+    // The cell shows its image now, not when the last capture has ended
+    // (inside its border, which stays as it is).
+    if (cell && cell->isVisible()) cell->repaint(cell->contentsRect());
   }
   for (std::thread &capture : captures) capture.join();
   if (!ticked.empty()) lastResult_ = results[size_t(ticked.back())];

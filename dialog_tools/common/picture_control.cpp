@@ -60,6 +60,8 @@ QImage areaMean(const uint8_t *bgrx, int width, int height, int pitch, const QSi
   for (int i = 0; i <= h; ++i) rows[size_t(i)] = int(int64_t(i) * height / h);
   std::vector<uint32_t> redBlue(static_cast<size_t>(width)), green(static_cast<size_t>(width));
   std::vector<uint32_t> sums(size_t(w) * 3);
+  std::vector<double> inverse(static_cast<size_t>(w));  // 1 / pixels under each picture pixel
+  int inverseRowCount = -1;                             // the row count `inverse` is for
   for (int y = 0; y < h; ++y) {
     std::fill(sums.begin(), sums.end(), 0u);
     for (int first = rows[size_t(y)]; first < rows[size_t(y) + 1]; first += kRowsPerRun) {
@@ -78,13 +80,27 @@ QImage areaMean(const uint8_t *bgrx, int width, int height, int pitch, const QSi
         }
       }
     }
+    // Each mean rounded, (sum + n / 2) / n, as a product with 1 / n: a
+    // picture row takes three divisions a pixel otherwise. The quotient is
+    // at most 255 and its fraction, unless 0, at least 1 / n, so a product
+    // that misses it by far less cannot fall to the integer below.
+    const int rowCount = rows[size_t(y) + 1] - rows[size_t(y)];
+    if (rowCount != inverseRowCount) {
+      for (int x = 0; x < w; ++x)
+        inverse[size_t(x)] =
+            1.0 / (double(rowCount) * (columns[size_t(x) + 1] - columns[size_t(x)]));
+      inverseRowCount = rowCount;
+    }
     QRgb *out = reinterpret_cast<QRgb *>(picture.scanLine(y));
-    const uint32_t rowCount = uint32_t(rows[size_t(y) + 1] - rows[size_t(y)]);
     const uint32_t *sum = sums.data();
     for (int x = 0; x < w; ++x, sum += 3) {
-      const uint32_t n = rowCount * uint32_t(columns[size_t(x) + 1] - columns[size_t(x)]);
-      out[x] =
-          qRgb(int((sum[0] + n / 2) / n), int((sum[1] + n / 2) / n), int((sum[2] + n / 2) / n));
+      const uint32_t half =
+          uint32_t(rowCount) * uint32_t(columns[size_t(x) + 1] - columns[size_t(x)]) / 2;
+      const double scale = inverse[size_t(x)];
+      auto mean = [half, scale](uint32_t total) {
+        return int(double(total + half) * scale + 1e-9);
+      };
+      out[x] = qRgb(mean(sum[0]), mean(sum[1]), mean(sum[2]));
     }
   }
   return picture;
@@ -139,7 +155,8 @@ void PictureControl::drawPolyline(const QPen &pen, const QVector<QPoint> &points
   overlays_.push_back({pen, points});
   ++polylinesDrawn_;
   lastPolyline_ = points;
-  if (isVisible()) repaint();
+  // The lines lie inside the border, which stays as it is.
+  if (isVisible()) repaint(contentsRect());
 }
 
 void PictureControl::drawCallback(void *context, const uint8_t *bgrx, int32_t width, int32_t height,
