@@ -441,7 +441,8 @@ void CaptureEngine::produceFrameLocked(std::unique_lock<std::mutex> &lock, const
       const ImageMemory *m = findLocked(id);
       return stopping_ || !m || m->drawers == 0;
     });
-    memory = findLocked(id);
+    // A camera closing meanwhile writes nothing into a memory still drawn.
+    memory = stopping_ ? nullptr : findLocked(id);
   }
   const uint64_t number = ++frameNumber_;
   int32_t event = VEXO_EVENT_FRAME;

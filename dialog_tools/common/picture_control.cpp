@@ -47,9 +47,9 @@ void addRow(const uint32_t *in, int count, uint32_t *redBlue, uint32_t *green) {
 // pixels once, in place.
 //
 // The rows under one picture row are first added column by column, red and
-// blue side by side in one word and green in another (a loop the compiler
-// turns into vector code); up to 256 rows add up without one field running
-// into the next. Then the columns under each picture pixel are added.
+// blue side by side in one word and green in another (addRow, four pixels a
+// step); up to 256 rows add up without one field running into the next. Then
+// the columns under each picture pixel are added.
 QImage areaMean(const uint8_t *bgrx, int width, int height, int pitch, const QSize &size) {
   constexpr int kRowsPerRun = 256;
   const int w = size.width(), h = size.height();
