@@ -4,7 +4,10 @@
 // (eight_cameras.ini beside this file). Wall time of the command: it
 // returns when every ticked cell shows its image. The two cases alternate,
 // and the medians are compared. Goal: at most 1.5 (the cameras are captured
-// at once, not one after the other).
+// at once, not one after the other). The processor time of each command
+// (all threads of the program) is printed beside it: the cameras expose in
+// parallel, and what they leave to the processors is what the wall time of
+// eight cameras adds on a machine with few free cores.
 //
 // Usage: bench_camera_scan [rounds]   (runs offscreen unless QT_QPA_PLATFORM
 // says otherwise; uses its own simulator state; VEXO_API_LIBRARY may name the
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "camera_scan_dialog.h"
@@ -30,15 +34,25 @@ double median(std::vector<double> values) {
   return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-// Wall time of one "Get Image" with the first `ticked` cameras ticked.
-double getImageMs(CVexoMultipleCameraScanDlg &dialog, int ticked) {
+// Processor time of this program so far (all its threads), in ms.
+double processMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall time of one "Get Image" with the first `ticked` cameras ticked, and
+// the processor time it took in `processorMs`.
+double getImageMs(CVexoMultipleCameraScanDlg &dialog, int ticked, double *processorMs) {
   for (int slot = 0; slot < dialog.slotsInUse(); ++slot)
     dialog.checkButton(IDC_CHECK_FIRST + slot, slot < ticked);
   QCoreApplication::processEvents();
   QElapsedTimer timer;
+  const double processorStart = processMs();
   timer.start();
   dialog.sendCommand(IDC_GET_IMAGE);
   const double ms = double(timer.nsecsElapsed()) / 1e6;
+  *processorMs = processMs() - processorStart;
   QCoreApplication::processEvents();
   return ms;
 }
@@ -62,16 +76,21 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "expected 8 cameras, found %d\n", dialog.slotsInUse());
     return 1;
   }
-  getImageMs(dialog, 8);  // warm-up: the first frames of each camera
-  std::vector<double> one, eight;
+  double processor = 0.0;
+  getImageMs(dialog, 8, &processor);  // warm-up: the first frames of each camera
+  std::vector<double> one, eight, oneProcessor, eightProcessor;
   for (int round = 0; round < rounds; ++round) {
-    one.push_back(getImageMs(dialog, 1));
-    eight.push_back(getImageMs(dialog, 8));
+    one.push_back(getImageMs(dialog, 1, &processor));
+    oneProcessor.push_back(processor);
+    eight.push_back(getImageMs(dialog, 8, &processor));
+    eightProcessor.push_back(processor);
   }
   const double oneMs = median(one), eightMs = median(eight);
   const double ratio = eightMs / oneMs;
-  std::printf("Get Image, 1 camera:  %8.1f ms (median of %d)\n", oneMs, rounds);
-  std::printf("Get Image, 8 cameras: %8.1f ms (median of %d)\n", eightMs, rounds);
+  std::printf("Get Image, 1 camera:  %8.1f ms, processor time %6.1f ms (medians of %d)\n", oneMs,
+              median(oneProcessor), rounds);
+  std::printf("Get Image, 8 cameras: %8.1f ms, processor time %6.1f ms (medians of %d)\n", eightMs,
+              median(eightProcessor), rounds);
   std::printf("8 cameras / 1 camera: ratio %.2f (goal <= 1.5: %s)\n", ratio,
               ratio <= 1.5 ? "met" : "not met");
   dialog.DestroyWindow();

@@ -2,10 +2,12 @@
 // pixel peek dialog, beside what one drawing of the main image costs, on a
 // simulated 1280 x 1024 camera, in the same run.
 //
-//   mouse move:  the dialog's mouse-move handling (pixel decode, seven field
-//                updates, the 12 x 12 block copy, the library's magnifier
-//                drawing), then the event loop's one repaint of what changed
-//                (the magnifier and the fields)
+//   mouse move:  the pointer moved as a mouse moves it (the platform's
+//                cursor, the window system queue, the window's delivery to
+//                the dialog), the dialog's mouse-move handling (pixel decode,
+//                seven field updates, the 12 x 12 block copy, the library's
+//                magnifier drawing), then the event loop's one repaint of what
+//                changed (the magnifier and the fields)
 //   image draw:  the library's drawing of the main image into the display
 //                control, then the event loop's repaint of that control
 //
@@ -22,8 +24,8 @@
 // dialog opens the first free camera, so the cameras before it are opened
 // (and kept) by this program first.
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -77,8 +79,10 @@ void measure(CVexoPixelPeekDlg &dialog, const char *modeName) {
     // Points spread over the display, edges included.
     const QPoint point =
         client.topLeft() + QPoint((i * 37) % client.width(), (i * 53) % client.height());
-    QMouseEvent event(QEvent::MouseMove, point, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&dialog, &event);
+    // The way a real mouse takes: the platform's cursor reports the move to
+    // the window system queue, the window finds the widget under the pointer
+    // (the display passes the mouse to the dialog) and delivers the event.
+    QCursor::setPos(dialog.mapToGlobal(point));
     QCoreApplication::processEvents();
   };
   auto draw = [&](int) {
@@ -88,7 +92,7 @@ void measure(CVexoPixelPeekDlg &dialog, const char *modeName) {
   };
 
   // Warm up both paths, then measure them alternately.
-  move(0);
+  move(1);  // not the first measured point: a move to where the pointer is is none
   draw(0);
   peekPaints.count = displayPaints.count = fieldPaints.count = 0;
   const double moveUs = medianMicroseconds(9, 400, move);

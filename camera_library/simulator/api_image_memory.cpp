@@ -111,11 +111,10 @@ int32_t cl_render_image(VEXO_HCAM camera, int32_t id, VexoWindow *window, int32_
   if (!target || !target->draw) return VEXO_NULL_POINTER;
   const int32_t colorMode =
       device->withCamera([](SimulatedCamera &c) { return c.settings().colorMode; });
-  std::vector<uint8_t> pixels;
-  int32_t width = 0, height = 0;
-  if (int32_t code = device->capture().convertForDrawing(id, colorMode, &pixels, &width, &height))
-    return code;
-  target->draw(target->context, pixels.data(), width, height, width * 4, mode);
+  CaptureEngine::Drawing drawing;
+  if (int32_t code = device->capture().beginDrawing(id, colorMode, &drawing)) return code;
+  target->draw(target->context, drawing.pixels, drawing.width, drawing.height, drawing.pitch, mode);
+  device->capture().endDrawing(&drawing);
   return VEXO_SUCCESS;
 }
 

@@ -101,7 +101,8 @@ int32_t CaptureEngine::release(char *address, int32_t id) {
     std::unique_lock<std::mutex> lock(mutex_);
     ImageMemory *memory = findLocked(id);
     if (!memory || !memory->matches(address)) return VEXO_INVALID_MEMORY_POINTER;
-    waitWhileWritingLocked(lock, memory);
+    // Neither a frame nor a drawing may be using it.
+    changed_.wait(lock, [memory] { return !memory->writing && memory->drawers == 0; });
     if (activeId_ == id) activeId_ = 0;
     sequence_.erase(std::remove(sequence_.begin(), sequence_.end(), id), sequence_.end());
     readyQueue_.erase(std::remove(readyQueue_.begin(), readyQueue_.end(), id), readyQueue_.end());
@@ -155,13 +156,22 @@ int32_t CaptureEngine::imageInfo(int32_t id, VexoImageInfo *info) {
   return VEXO_SUCCESS;
 }
 
-int32_t CaptureEngine::convertForDrawing(int32_t id, int32_t currentColorMode,
-                                         std::vector<uint8_t> *bgrx, int32_t *width,
-                                         int32_t *height) {
+int32_t CaptureEngine::beginDrawing(int32_t id, int32_t currentColorMode, Drawing *drawing) {
   std::unique_lock<std::mutex> lock(mutex_);
   ImageMemory *memory = findLocked(id == 0 ? activeId_ : id);
   if (!memory) return id == 0 ? VEXO_NO_ACTIVE_IMG_MEM : VEXO_INVALID_MEMORY_POINTER;
   waitWhileWritingLocked(lock, memory);
+  drawing->width = memory->width;
+  drawing->height = memory->height;
+  if (memory->hasFrame && memory->layoutMode == VEXO_CM_RGBA8_PACKED &&
+      memory->bitsPerPixel == 32) {
+    // The camera wrote B, G, R, 0: the drawing's own layout.
+    ++memory->drawers;
+    drawing->pixels = memory->pixels.get();
+    drawing->pitch = memory->pitch;
+    drawing->memoryInPlace = memory->id;
+    return VEXO_SUCCESS;
+  }
   // What the bytes mean: the mode of the last frame written into the memory;
   // for a memory that never got a frame (filled by the caller), the current
   // mode when its depth fits, else the usual mode of that depth.
@@ -170,12 +180,36 @@ int32_t CaptureEngine::convertForDrawing(int32_t id, int32_t currentColorMode,
     mode = colorModeBitsPerPixel(currentColorMode) == memory->bitsPerPixel
                ? currentColorMode
                : defaultColorModeForDepth(memory->bitsPerPixel);
-  bgrx->resize(static_cast<size_t>(memory->width) * memory->height * 4);
+  const size_t bytes = static_cast<size_t>(memory->width) * memory->height * 4;
+  DrawingBuffer &buffer = drawing->buffer;
+  buffer = std::move(drawingBuffer_);
+  drawingBuffer_ = DrawingBuffer();
+  if (buffer.capacity < bytes) {
+    // Every byte is written by the conversion: no need to clear it.
+    buffer.bytes.reset(new uint8_t[bytes]);
+    buffer.capacity = bytes;
+  }
   convertToBgrx(memory->pixels.get(), memory->width, memory->height, memory->pitch, mode,
-                bgrx->data());
-  *width = memory->width;
-  *height = memory->height;
+                buffer.bytes.get());
+  drawing->pixels = buffer.bytes.get();
+  drawing->pitch = memory->width * 4;
+  drawing->memoryInPlace = 0;
   return VEXO_SUCCESS;
+}
+
+void CaptureEngine::endDrawing(Drawing *drawing) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (drawing->memoryInPlace != 0) {
+      // The memory cannot go while it is drawn (release waits).
+      if (ImageMemory *memory = findLocked(drawing->memoryInPlace)) --memory->drawers;
+    } else if (drawing->buffer.capacity > drawingBuffer_.capacity) {
+      drawingBuffer_ = std::move(drawing->buffer);
+    }
+    drawing->pixels = nullptr;
+    drawing->memoryInPlace = 0;
+  }
+  changed_.notify_all();
 }
 
 // ---------------------------------------------------------------------------
@@ -399,6 +433,17 @@ ImageMemory *CaptureEngine::destinationLocked() {
 void CaptureEngine::produceFrameLocked(std::unique_lock<std::mutex> &lock, const FrameSetup &setup,
                                        Clock::time_point start, uint64_t ticket) {
   ImageMemory *memory = destinationLocked();
+  if (memory && memory->drawers > 0) {
+    // Drawn in place right now: the frame waits until the drawing ends, so
+    // that no drawing shows parts of two frames.
+    const int32_t id = memory->id;
+    changed_.wait(lock, [this, id] {
+      const ImageMemory *m = findLocked(id);
+      return stopping_ || !m || m->drawers == 0;
+    });
+    // A camera closing meanwhile writes nothing into a memory still drawn.
+    memory = stopping_ ? nullptr : findLocked(id);
+  }
   const uint64_t number = ++frameNumber_;
   int32_t event = VEXO_EVENT_FRAME;
   if (transferErrorPending_) {

@@ -53,9 +53,27 @@ class CaptureEngine {
                   int32_t *pitch);
   int32_t activeMemory(void **address, int32_t *pitch);
   int32_t imageInfo(int32_t id, VexoImageInfo *info);
-  // Converts memory `id` (0 = the active one) to 32-bit pixels for drawing.
-  int32_t convertForDrawing(int32_t id, int32_t currentColorMode, std::vector<uint8_t> *bgrx,
-                            int32_t *width, int32_t *height);
+  // 32-bit pixels for drawing, in a buffer the engine keeps for the next
+  // drawing, so that drawing a frame neither allocates nor clears
+  // frame-sized memory each time.
+  struct DrawingBuffer {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
+  };
+  // What cl_render_image draws: a memory whose frame is already blue, green,
+  // red, unused (32-bit BGRA of the camera) is drawn in place, and a frame
+  // into it waits until the drawing ends; any other is converted into a
+  // buffer.
+  struct Drawing {
+    const uint8_t *pixels = nullptr;
+    int32_t width = 0, height = 0, pitch = 0;
+    int32_t memoryInPlace = 0;  // the memory drawn in place, or 0
+    DrawingBuffer buffer;       // the conversion otherwise
+  };
+  // Prepares the drawing of memory `id` (0 = the active one); every
+  // successful call is followed by endDrawing.
+  int32_t beginDrawing(int32_t id, int32_t currentColorMode, Drawing *drawing);
+  void endDrawing(Drawing *drawing);
 
   // The capture queue.
   int32_t addBuffer(char *address, int32_t id);
@@ -136,6 +154,9 @@ class CaptureEngine {
   int32_t finishedResult_ = 0;
   uint64_t frameNumber_ = 0;
   uint64_t framesDelivered_ = 0;  // frames stored so far (cl_start_live waits for one)
+  // One buffer kept for the next drawing; a drawing that overlaps another
+  // gets a buffer of its own, dropped when it is given back.
+  DrawingBuffer drawingBuffer_;
 
   std::thread producer_;
 };

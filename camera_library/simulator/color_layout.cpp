@@ -65,14 +65,26 @@ inline void put(uint8_t *d, int r, int g, int b) {
 
 // Four bytes as a 32-bit word, lowest address lowest (the compiler makes one
 // load or store of each); BGRX bytes B, G, R, 0 are the word 0x00RRGGBB.
+// On a little-endian processor these are plain copies, which the compiler
+// turns into vector code for whole rows.
 inline uint32_t load32(const uint8_t *p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+#else
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+#endif
 }
 inline void store32(uint8_t *p, uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(p, &v, 4);
+#else
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);
   p[2] = uint8_t(v >> 16);
   p[3] = uint8_t(v >> 24);
+#endif
 }
 
 // Y, U, V (BT.601, studio range) to red, green, blue.

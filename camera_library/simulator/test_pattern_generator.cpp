@@ -543,11 +543,38 @@ bool gainAppliesInCopy(Layout layout, bool colorSensor) {
 }
 
 // Multipliers (128 = 1) for each byte of 48 (a whole number of pixels of
-// every layout above), for an even and an odd output row.
+// every layout above), for an even and an odd output row, and the same
+// doubled in the order the vector loops take them, prepared once per frame
+// (not per row: for a short row that would cost more than the copy).
 struct CopyGain {
   bool identity = true;
   alignas(16) uint16_t pattern[2][48];
+  alignas(16) uint16_t twice[2][48];                // SSE2: 2 x pattern, 16-byte chunk by chunk
+  alignas(32) uint16_t lo[2][3][16], hi[2][3][16];  // AVX2, see copyWithGainAvx2
 };
+
+// Fills the doubled multipliers of `gain` from its pattern.
+//
+// The vector loops put each byte in the high half of a 16-bit lane (v << 8)
+// and keep the high half of its product with 2 x multiplier, which is
+// (v x multiplier) >> 7, the same as the tail computes. Unpacking and packing
+// work within 16-byte lanes, so a lane's multipliers are those of its low 8
+// bytes, then of its high 8 bytes. Chunks of 32 bytes take turns with three
+// sets of multipliers: three of them make two rounds of the 48-byte pattern.
+void prepareVectorMultipliers(CopyGain *gain) {
+  for (int parity = 0; parity < 2; ++parity) {
+    const uint16_t *pattern = gain->pattern[parity];
+    for (int j = 0; j < 48; ++j) gain->twice[parity][j] = uint16_t(2 * pattern[j]);
+    for (int c = 0; c < 3; ++c) {
+      for (int j = 0; j < 8; ++j) {
+        gain->lo[parity][c][j] = uint16_t(2 * pattern[(32 * c + j) % 48]);
+        gain->lo[parity][c][8 + j] = uint16_t(2 * pattern[(32 * c + 16 + j) % 48]);
+        gain->hi[parity][c][j] = uint16_t(2 * pattern[(32 * c + 8 + j) % 48]);
+        gain->hi[parity][c][8 + j] = uint16_t(2 * pattern[(32 * c + 24 + j) % 48]);
+      }
+    }
+  }
+}
 
 // The bytes from i on of copyWithGain, one at a time.
 inline void copyWithGainTail(const uint8_t *src, uint8_t *dst, size_t i, size_t n,
@@ -558,30 +585,14 @@ inline void copyWithGainTail(const uint8_t *src, uint8_t *dst, size_t i, size_t 
   }
 }
 
-// The vector loops put each byte in the high half of a 16-bit lane (v << 8)
-// and keep the high half of its product with 2 x multiplier, which is
-// (v x multiplier) >> 7, the same as the tail computes. Unpacking and packing
-// work within 16-byte lanes, so a lane's multipliers are those of its low 8
-// bytes, then of its high 8 bytes.
 #if defined(__x86_64__) && defined(__GNUC__)
 // 32 bytes a step, for processors that have AVX2 (chosen at run time).
 __attribute__((target("avx2"))) void copyWithGainAvx2(const uint8_t *src, uint8_t *dst, size_t n,
-                                                      const uint16_t *pattern) {
-  // Chunks of 32 bytes take turns with three sets of multipliers: three of
-  // them make two rounds of the 48-byte pattern.
-  alignas(32) uint16_t lo[3][16], hi[3][16];
-  for (int c = 0; c < 3; ++c) {
-    for (int j = 0; j < 8; ++j) {
-      lo[c][j] = uint16_t(2 * pattern[(32 * c + j) % 48]);
-      lo[c][8 + j] = uint16_t(2 * pattern[(32 * c + 16 + j) % 48]);
-      hi[c][j] = uint16_t(2 * pattern[(32 * c + 8 + j) % 48]);
-      hi[c][8 + j] = uint16_t(2 * pattern[(32 * c + 24 + j) % 48]);
-    }
-  }
+                                                      const CopyGain &gain, int parity) {
   __m256i mlo[3], mhi[3];
   for (int c = 0; c < 3; ++c) {
-    mlo[c] = _mm256_load_si256(reinterpret_cast<const __m256i *>(lo[c]));
-    mhi[c] = _mm256_load_si256(reinterpret_cast<const __m256i *>(hi[c]));
+    mlo[c] = _mm256_load_si256(reinterpret_cast<const __m256i *>(gain.lo[parity][c]));
+    mhi[c] = _mm256_load_si256(reinterpret_cast<const __m256i *>(gain.hi[parity][c]));
   }
   const __m256i zero = _mm256_setzero_si256();
   size_t i = 0;
@@ -601,25 +612,24 @@ __attribute__((target("avx2"))) void copyWithGainAvx2(const uint8_t *src, uint8_
     const __m256i b = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, v), mhi[c]);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_packus_epi16(a, b));
   }
-  copyWithGainTail(src, dst, i, n, pattern);
+  copyWithGainTail(src, dst, i, n, gain.pattern[parity]);
 }
 #endif
 
-// Copies n bytes, multiplying byte i by pattern[i % 48] / 128 and saturating.
-void copyWithGain(const uint8_t *src, uint8_t *dst, size_t n, const uint16_t *pattern) {
+// Copies n bytes of an output row of `parity`, multiplying byte i by
+// pattern[i % 48] / 128 and saturating.
+void copyWithGain(const uint8_t *src, uint8_t *dst, size_t n, const CopyGain &gain, int parity) {
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) {
-    copyWithGainAvx2(src, dst, n, pattern);
+    copyWithGainAvx2(src, dst, n, gain, parity);
     return;
   }
 #endif
   size_t i = 0;
 #if defined(__SSE2__)
-  alignas(16) uint16_t twice[48];
-  for (int j = 0; j < 48; ++j) twice[j] = uint16_t(2 * pattern[j]);
   const __m128i zero = _mm_setzero_si128();
-  const __m128i *m = reinterpret_cast<const __m128i *>(twice);
+  const __m128i *m = reinterpret_cast<const __m128i *>(gain.twice[parity]);
   for (int k = 0; i + 16 <= n; i += 16, k = k == 2 ? 0 : k + 1) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
     const __m128i a = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, v), _mm_load_si128(m + 2 * k));
@@ -627,7 +637,7 @@ void copyWithGain(const uint8_t *src, uint8_t *dst, size_t n, const uint16_t *pa
     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(a, b));
   }
 #endif
-  copyWithGainTail(src, dst, i, n, pattern);
+  copyWithGainTail(src, dst, i, n, gain.pattern[parity]);
 }
 
 struct PreparedKey {
@@ -880,6 +890,7 @@ PreparedScene *TestPatternGenerator::find(const FrameRequest &req, Layout layout
         gain->identity = gain->identity && gain->pattern[parity][i] == 128;
       }
     }
+    if (!gain->identity) prepareVectorMultipliers(gain);
   } else {
     key.brightness = quantiseFactor(req.brightness);
     key.red = req.colorSensor ? quantiseFactor(req.redScale) : 0;
@@ -989,7 +1000,7 @@ void TestPatternGenerator::render(const FrameRequest &req, uint8_t *dst) {
     if (gain.identity) {
       std::memcpy(dst + y * pitch, src, rowBytes);
     } else {
-      copyWithGain(src, dst + y * pitch, rowBytes, gain.pattern[y & 1]);
+      copyWithGain(src, dst + y * pitch, rowBytes, gain, y & 1);
     }
   }
   // Prepared overlays.

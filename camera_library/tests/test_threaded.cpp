@@ -2,6 +2,7 @@
 // programs do (GUI, capture, trigger and event threads): capture, setting
 // changes, triggers, drawing, lists, plugging and opening all overlap.
 // Run under ThreadSanitizer in CI.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -111,6 +112,54 @@ TEST_F(Threaded, CaptureSettingsTriggersAndPluggingOverlap) {
 // A capture thread waits with a timeout of two frame periods, which is long
 // at a low frame rate; stopping live capture must end its wait at once so
 // that the thread can be joined without waiting the timeout out.
+// A drawing shows one frame, also while the camera delivers the next one
+// into the same memory from its own thread: here the memory holds 32-bit
+// B, G, R, 0, the drawing's own layout, and a capture is started in the
+// middle of the drawing.
+TEST_F(Threaded, DrawingShowsOneFrameWhileTheNextArrives) {
+  const VEXO_HCAM camera = openDevice(1);
+  setAoi(camera, 256, 192);
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_RGBA8_PACKED), VEXO_SUCCESS);
+  const Memory memory = allocate(camera, 256, 192, 32);
+  ASSERT_EQ(cl_set_image_mem(camera, memory.address, memory.id), VEXO_SUCCESS);
+  ASSERT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
+  VexoImageInfo first{};
+  ASSERT_EQ(cl_get_image_info(camera, memory.id, &first, sizeof(first)), VEXO_SUCCESS);
+
+  struct Context {
+    VEXO_HCAM camera;
+    std::vector<uint8_t> atStart, atEnd;
+    std::thread capture;
+    std::atomic<int32_t> captureResult{-1};
+  } context{camera, {}, {}, {}, {}};
+  VexoWindow window{
+      &context,
+      [](void *c, const uint8_t *pixels, int32_t width, int32_t height, int32_t pitch, int32_t) {
+        auto *self = static_cast<Context *>(c);
+        const size_t bytes = size_t(pitch) * size_t(height - 1) + size_t(width) * 4;
+        self->atStart.assign(pixels, pixels + bytes);
+        self->capture = std::thread(
+            [self] { self->captureResult = cl_capture_frame(self->camera, VEXO_WAIT); });
+        // Long past the exposure: the next frame is due meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        self->atEnd.assign(pixels, pixels + bytes);
+      },
+      nullptr};
+  ASSERT_EQ(cl_render_image(camera, memory.id, &window, VEXO_RENDER_NORMAL), VEXO_SUCCESS);
+  context.capture.join();
+  EXPECT_EQ(context.captureResult.load(), VEXO_SUCCESS);
+  ASSERT_FALSE(context.atStart.empty());
+  EXPECT_TRUE(context.atStart == context.atEnd) << "the drawing changed while it was drawn";
+  // The drawing's unused bytes are 0; the memory now holds the next frame
+  // (with another frame number in its corner).
+  for (size_t i = 3; i < context.atStart.size(); i += 4) ASSERT_EQ(context.atStart[i], 0) << i;
+  EXPECT_FALSE(std::equal(context.atStart.begin(), context.atStart.end(),
+                          reinterpret_cast<const uint8_t *>(memory.address)));
+  VexoImageInfo next{};
+  ASSERT_EQ(cl_get_image_info(camera, memory.id, &next, sizeof(next)), VEXO_SUCCESS);
+  EXPECT_GT(next.frame_number, first.frame_number);
+}
+
 TEST_F(Threaded, StoppingLiveEndsAWaitInProgress) {
   const VEXO_HCAM camera = openDevice(1);
   setAoi(camera, 256, 192);

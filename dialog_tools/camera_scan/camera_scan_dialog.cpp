@@ -164,9 +164,7 @@ void CVexoMultipleCameraScanDlg::OnGetImage() {
   enableItem(IDC_GET_IMAGE, false);
   std::vector<int> ticked;
   for (int slot = 0; slot < slotsInUse(); ++slot) {
-    if (!isButtonChecked(IDC_CHECK_FIRST + slot)) continue;
-    ticked.push_back(slot);
-    DrawCameraFrame(slot);
+    if (isButtonChecked(IDC_CHECK_FIRST + slot)) ticked.push_back(slot);
   }
 
   struct Finished {
@@ -195,6 +193,10 @@ void CVexoMultipleCameraScanDlg::OnGetImage() {
     });
   }
 
+  // The marks are drawn while the cameras expose: a capture's image is
+  // shown only below (on this thread), so it always replaces its cell's mark.
+  for (int slot : ticked) DrawCameraFrame(slot);
+
   std::array<int32_t, kSlots> results{};
   for (size_t shown = 0; shown < ticked.size(); ++shown) {
     Finished next{};
@@ -212,8 +214,9 @@ void CVexoMultipleCameraScanDlg::OnGetImage() {
     } else {
       setItemBitmap(IDC_PICTURE_FIRST + next.slot, IDB_TRANSFER_ERROR);
     }
-    // The cell shows its image now, not when the last capture has ended.
-    if (cell && cell->isVisible()) cell->repaint();
+    // The cell shows its image now, not when the last capture has ended
+    // (inside its border, which stays as it is).
+    if (cell && cell->isVisible()) cell->repaint(cell->contentsRect());
   }
   for (std::thread &capture : captures) capture.join();
   if (!ticked.empty()) lastResult_ = results[size_t(ticked.back())];

@@ -39,10 +39,12 @@
 // hook with setMessageBoxHook), PostQuitMessage(code), beep(hz, ms),
 // showWaitCursorUntilIdle(), loadBitmap / loadIcon / loadString from the
 // program's Qt resources under :/res (see resources.h), and the shared camera
-// routines CamOpenWithFirmwareNotice and CamGetMaxImageSize.
+// routines CamOpenWithFirmwareNotice and CamGetMaxImageSize. CachedFieldStyle
+// draws the frames of fields whose text changes often from a cache.
 #pragma once
 
 #include "about_dialog.h"
+#include "cached_field_style.h"
 #include "dialog.h"
 #include "dialog_application.h"
 #include "dialog_template.h"

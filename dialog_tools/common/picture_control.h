@@ -2,8 +2,9 @@
 // frame) that the camera library can draw into.
 //
 // The library may draw from any thread: a draw from another thread than the
-// control's copies the frame there (and, stretched, scales it to the client
-// area there, smoothly), and the control shows it on its own thread.
+// control's copies the frame there (stretched over a smaller client area, it
+// keeps only the frame scaled to that area, smoothly, made there), and the
+// control shows it on its own thread.
 //
 // window() is the VexoWindow handed to cl_render_image: its draw callback
 // shows the converted frame in the control (mode 2 stretches it over the
@@ -45,7 +46,12 @@ class PictureControl : public QFrame {
   void showFrame(const QImage &frame, int mode);
   // True when the last content came from a draw, not from setBitmap.
   bool showsFrame() const { return showsFrame_; }
+  // The picture kept of the last frame: the frame as drawn, or, for a frame
+  // drawn stretched from another thread and larger than the client area,
+  // that frame already shrunk to the client area's size.
   QImage frame() const { return frame_; }
+  // The size of the last frame as the library drew it.
+  QSize frameSize() const { return frameSize_; }
   int drawCount() const { return drawCount_; }
 
   // The area inside the border, with its origin at (0, 0).
@@ -79,13 +85,14 @@ class PictureControl : public QFrame {
   static void postCallback(void *context, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
   void paintFrame(QPainter &painter, const QRect &client);
-  // showFrame with the frame already scaled to the client area (or null).
-  void showStretchedFrame(const QImage &frame, int mode, const QImage &stretched);
+  // showFrame with a picture of a frame of `drawnSize` (the frame itself, or
+  // the frame shrunk to the client area).
+  void showFrameOfSize(const QImage &frame, int mode, const QSize &drawnSize);
 
   VexoWindow window_;
   QPixmap bitmap_;
   QImage frame_;
-  QImage stretched_;  // frame_ scaled to the client area when drawn from another thread
+  QSize frameSize_;
   // The client area's size, for draws from other threads.
   std::atomic<int> clientWidth_{0}, clientHeight_{0};
   int frameMode_ = VEXO_RENDER_STRETCH;

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 
+#include "cached_field_style.h"
 #include "color_modes.h"
 #include "dialog_application.h"
 #include "message_box.h"
@@ -68,11 +69,14 @@ bool CVexoPixelPeekDlg::OnInitDialog() {
   // "Pixel Peek" group box (made after them, so on top) and filling their own
   // background, they repaint alone: the group box and the dialog behind them
   // are not painted again for every move. Nothing of the group box shows
-  // where they are, so the dialog looks the same.
+  // where they are, so the dialog looks the same. Their frames come from a
+  // cache: a new text repaints the characters, not the antialiased frame.
+  auto *fieldStyle = new vexo_dlg::CachedFieldStyle(this);
   for (int id : {IDC_POSITION_X, IDC_POSITION_Y, IDC_PIXEL_VALUE_1, IDC_PIXEL_VALUE_2,
                  IDC_PIXEL_VALUE_3, IDC_BUFFER_ADDRESS, IDC_PIXEL_ADDRESS}) {
     if (QWidget *field = item(id)) {
       field->setAutoFillBackground(true);
+      field->setStyle(fieldStyle);
       field->raise();
     }
   }

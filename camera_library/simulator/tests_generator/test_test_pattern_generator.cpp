@@ -452,6 +452,7 @@ struct GainCase {
   const char *name;
   int32_t colorMode, bitsPerPixel;
   bool colorSensor;
+  int32_t width = 192;  // 202: rows that end in bytes the vector loops leave to the byte loop
 };
 
 std::ostream &operator<<(std::ostream &os, const GainCase &c) {
@@ -462,7 +463,7 @@ class PerFrameGain : public testing::TestWithParam<GainCase> {};
 
 TEST_P(PerFrameGain, BytesFollowTheFactor) {
   const GainCase &c = GetParam();
-  FrameRequest r = request(192, 160, c.colorMode, c.bitsPerPixel);
+  FrameRequest r = request(c.width, 160, c.colorMode, c.bitsPerPixel);
   r.colorSensor = c.colorSensor;
   r.showSequencerSet = true;
   const Frame unit = renderFresh(r);
@@ -475,12 +476,15 @@ TEST_P(PerFrameGain, BytesFollowTheFactor) {
     r.sequencerSet = static_cast<int32_t>(frame++ % 3);
     const Frame shared = render(*g, r);
     ASSERT_EQ(shared.bytes, renderFresh(r).bytes) << "factor " << factor;
-    if (c.colorMode != VEXO_CM_RGB8_PACKED) continue;
+    // The values are checked where each byte is one channel in R, G, B order.
+    const bool rgb = c.colorMode == VEXO_CM_RGB8_PACKED;
+    const bool grey = c.colorMode == VEXO_CM_MONO8 && !c.colorSensor;
+    if (!rgb && !grey) continue;
     // Rows above the set label and the bar: the scene only.
     const int scale = std::max(2, (std::min(r.width, r.height) / 96) & ~1);
     for (int y = kStampRows + 10 * scale; y < r.height - r.height / 48 - 1; ++y) {
       for (int x = 0; x < r.width; ++x) {
-        for (int ch = 0; ch < 3; ++ch) {
+        for (int ch = 0; ch < (rgb ? 3 : 1); ++ch) {
           const double f = factor * (ch == 0 ? r.redScale : 1.0);
           const double expected = std::min(255.0, unit.at(x, y)[ch] * f);
           ASSERT_NEAR(shared.at(x, y)[ch], expected, f + 2.0)
@@ -494,16 +498,17 @@ TEST_P(PerFrameGain, BytesFollowTheFactor) {
   EXPECT_EQ(render(*g, r).bytes, unit.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(TestPattern, PerFrameGain,
-                         testing::Values(GainCase{"Rgb24Colour", VEXO_CM_RGB8_PACKED, 24, true},
-                                         GainCase{"Bgra32Colour", VEXO_CM_RGBA8_PACKED, 32, true},
-                                         GainCase{"Bayer8Colour", VEXO_CM_SENSOR_RAW8, 8, true},
-                                         GainCase{"Mono8Mono", VEXO_CM_MONO8, 8, false},
-                                         GainCase{"Mono8Colour", VEXO_CM_MONO8, 8, true},
-                                         GainCase{"UyvyColour", VEXO_CM_UYVY_PACKED, 16, true}),
-                         [](const testing::TestParamInfo<GainCase> &param) {
-                           return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    TestPattern, PerFrameGain,
+    testing::Values(GainCase{"Rgb24Colour", VEXO_CM_RGB8_PACKED, 24, true},
+                    GainCase{"Rgb24ColourOddWidth", VEXO_CM_RGB8_PACKED, 24, true, 202},
+                    GainCase{"Mono8MonoOddWidth", VEXO_CM_MONO8, 8, false, 202},
+                    GainCase{"Bgra32Colour", VEXO_CM_RGBA8_PACKED, 32, true},
+                    GainCase{"Bayer8Colour", VEXO_CM_SENSOR_RAW8, 8, true},
+                    GainCase{"Mono8Mono", VEXO_CM_MONO8, 8, false},
+                    GainCase{"Mono8Colour", VEXO_CM_MONO8, 8, true},
+                    GainCase{"UyvyColour", VEXO_CM_UYVY_PACKED, 16, true}),
+    [](const testing::TestParamInfo<GainCase> &param) { return std::string(param.param.name); });
 
 TEST(TestPattern, ChannelScalesActOnTheirChannelOnly) {
   FrameRequest r = request(320, 240, VEXO_CM_RGB8_PACKED, 24);

@@ -348,9 +348,11 @@ class TestCameraScan : public QObject {
     QVERIFY(!dialog->picture(IDC_PICTURE_FIRST + 1)->showsFrame());
     QCOMPARE(dialog->picture(IDC_PICTURE_FIRST + 1)->bitmap().toImage(),
              bitmapImage(IDB_CAMERA_FRONT));
-    // The frame is the camera's full size, drawn stretched; the button is
-    // usable again.
-    QCOMPARE(dialog->picture(IDC_PICTURE_FIRST + 0)->frame().size(), QSize(1280, 1024));
+    // The frame is the camera's full size, drawn stretched: the cell keeps it
+    // shrunk to its client area. The button is usable again.
+    const vexo_dlg::PictureControl *first = dialog->picture(IDC_PICTURE_FIRST + 0);
+    QCOMPARE(first->frameSize(), QSize(1280, 1024));
+    QCOMPARE(first->frame().size(), first->clientRect().size());
     QVERIFY(dialog->isItemEnabled(IDC_GET_IMAGE));
     dialog->DestroyWindow();
   }

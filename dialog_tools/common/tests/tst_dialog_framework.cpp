@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 #include "dialog_framework.h"
@@ -236,6 +238,114 @@ class TestDialogFramework : public QObject {
     const int before = picture->drawCount();
     window->draw(window->context, pixels, 4, 1, 12, 2);
     QCOMPARE(picture->drawCount(), before);
+  }
+
+  // A new frame repaints the area inside the border, not the border: a
+  // control that shows a new picture at every mouse move (the magnifier)
+  // does not stroke its border again each time. The border still shows.
+  void newFrameRepaintsOnlyInsideTheBorder() {
+    RecordingDialog dialog;
+    dialog.create();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    PictureControl *picture = dialog.picture(16);
+    struct PaintedRects : QObject {
+      QVector<QRect> rects;
+      bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) rects << static_cast<QPaintEvent *>(event)->rect();
+        return false;
+      }
+    } painted;
+    picture->installEventFilter(&painted);
+    const uint8_t pixels[8] = {0, 200, 0, 0, 0, 200, 0, 0};  // two green pixels
+    VexoWindow *window = dialog.itemWindow(16);
+    for (int i = 0; i < 3; ++i) {
+      window->draw(window->context, pixels, 2, 1, 8, VEXO_RENDER_STRETCH);
+      QCoreApplication::processEvents();
+    }
+    QVERIFY(!painted.rects.isEmpty());
+    for (const QRect &rect : painted.rects)
+      QVERIFY2(picture->contentsRect().contains(rect),
+               qPrintable(QStringLiteral("painted %1,%2 %3x%4")
+                              .arg(rect.x())
+                              .arg(rect.y())
+                              .arg(rect.width())
+                              .arg(rect.height())));
+    const QImage shown = picture->grab().toImage();
+    QCOMPARE(shown.pixelColor(0, shown.height() / 2), QColor(Qt::black));  // the border
+    QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(0, 200, 0));
+  }
+
+  // A field drawn through CachedFieldStyle looks as one drawn by the
+  // application's style, in every state a dialog gives its fields; a new
+  // text draws no new panel.
+  void cachedFieldStyleLooksTheSame_data() {
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("readOnlyLook");
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("input field") << true << false << false;
+    QTest::newRow("read-only field") << true << true << false;
+    QTest::newRow("disabled field") << false << false << false;
+    QTest::newRow("focused field") << true << false << true;
+  }
+
+  void cachedFieldStyleLooksTheSame() {
+    QFETCH(bool, enabled);
+    QFETCH(bool, readOnlyLook);
+    QFETCH(bool, focused);
+    QWidget window;
+    window.resize(300, 60);
+    QLineEdit plain(QStringLiteral("R:123"), &window);
+    QLineEdit cached(QStringLiteral("R:123"), &window);
+    plain.setGeometry(10, 10, 90, 22);
+    cached.setGeometry(110, 10, 90, 22);
+    CachedFieldStyle style(&window);
+    cached.setStyle(&style);
+    for (QLineEdit *edit : {&plain, &cached}) {
+      // Only the field being compared may have the focus (and its frame).
+      if (!focused) edit->setFocusPolicy(Qt::NoFocus);
+      edit->setEnabled(enabled);
+      edit->setReadOnly(readOnlyLook);
+      if (readOnlyLook) {
+        QPalette palette = edit->palette();
+        palette.setBrush(QPalette::Base, palette.window());
+        edit->setPalette(palette);
+      }
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (focused) {
+      window.activateWindow();
+      cached.setFocus();
+    }
+    // Each field grabbed with the focus it has when the other is compared.
+    auto grabField = [&](QLineEdit &edit) {
+      if (focused) edit.setFocus();
+      QCoreApplication::processEvents();
+      return edit.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage expected = grabField(plain);
+    const QImage shown = grabField(cached);
+    QCOMPARE(shown.size(), expected.size());
+    // The cached panel is composed over the background instead of drawn
+    // onto it: its edge pixels may round one step apart.
+    int worst = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+      }
+    QVERIFY2(worst <= 2, qPrintable(QStringLiteral("differs by %1").arg(worst)));
+
+    const int panels = style.panelsDrawn();
+    QVERIFY(panels >= 1);
+    for (int i = 0; i < 5; ++i) {
+      cached.setText(QString::number(100 + i));
+      cached.repaint();
+    }
+    QCOMPARE(style.panelsDrawn(), panels);
+    QCOMPARE(cached.text(), QStringLiteral("104"));
   }
 
   void mouseMoveOverPictureReachesDialog() {

@@ -527,6 +527,38 @@ class TestPixelPeek : public QObject {
     dialog->DestroyWindow();
   }
 
+  // The pointer moved over the image as a mouse moves it, through the
+  // window system and the window (the display passes the mouse on to the
+  // dialog), shows the pixel under it and its neighbourhood, in both modes.
+  void pointerThroughTheWindowShowsThePixel_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("firstValue");
+    QTest::newRow("RGB24") << int(IDC_RGB24_COLOR) << QString("R:030");
+    QTest::newRow("Y8") << int(IDC_Y8_MONOCHROME) << QString("010");
+  }
+
+  void pointerThroughTheWindowShowsThePixel() {
+    QFETCH(int, command);
+    QFETCH(QString, firstValue);
+    auto dialog = startDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    dialog->sendCommand(command);
+    const QPoint under = pixelUnder(*dialog, 40, 25);
+    uint8_t *pixel = pixelAt(*dialog, under.x(), under.y());
+    pixel[0] = 10;
+    if (dialog->bytesPerPixel() == 3) pixel[1] = 20, pixel[2] = 30;
+    // From a point off the display (the cursor stays where the last case
+    // left it, and a move to the same point is none).
+    QTest::mouseMove(dialog.get(), QPoint(1, 1));
+    const int magnifierDraws = dialog->picture(IDC_PEEK)->drawCount();
+    QTest::mouseMove(dialog.get(), displayPoint(*dialog, 40, 25));
+    QTRY_COMPARE(dialog->itemText(IDC_POSITION_X), QString::number(under.x()));
+    QCOMPARE(dialog->itemText(IDC_POSITION_Y), QString::number(under.y()));
+    QCOMPARE(dialog->itemText(IDC_PIXEL_VALUE_1), firstValue);
+    QCOMPARE(dialog->picture(IDC_PEEK)->drawCount(), magnifierDraws + 1);
+    dialog->DestroyWindow();
+  }
+
   void magnifierAtCornersAndEdges_data() {
     // Display point as fractions of the client area (1 = its last point), and
     // where the block starts: 0 = at the image's start, 1 = six before the
