@@ -243,6 +243,11 @@ class Camera {
                                 const std::function<int32_t()> &f);
   void frameLoop(ArvStream *stream, std::shared_ptr<std::atomic<bool>> stop);
   void deliver(ArvBuffer *buffer);
+  // Puts a frame into `target`: converted, described, queued, announced.
+  void fill(ImageMemory *target, ArvBuffer *buffer, uint64_t number, int32_t set);
+  // A waiting frame goes into the memory just given back (copy mode).
+  void fillFromWaiting(ImageMemory *memory);
+  int streamBuffers(guint payload);
   ImageMemory *nextTarget();
   ImageMemory *memoryById(int32_t id);
   bool hasTarget() const;
@@ -319,6 +324,16 @@ class Camera {
   int32_t triggerMode_ = VEXO_TRIGGER_OFF;
   bool restoreLine_ = false;  // a forced trigger switched the source to Software
   uint64_t frameCounter_ = 0;
+  // Queue mode, copied frames: frames that arrived while every memory of the
+  // ring was locked, in the stream's own buffers until a memory comes back
+  // (oldest first); at most streamBuffers_ - 2, so the stream keeps some.
+  struct WaitingFrame {
+    ArvBuffer *buffer;
+    uint64_t number;
+    int32_t set;
+  };
+  std::deque<WaitingFrame> waiting_;
+  int streamBuffers_ = 0;
 
   // Settings
   int32_t colorMode_ = VEXO_CM_BGR8_PACKED;
