@@ -39,6 +39,7 @@ struct DeviceEntry {
   bool present = false;
   bool listed = false;  // presence was known before (for arrival and removal)
   bool inUseElsewhere = false;
+  int missedReplies = 0;  // a camera named by address: control reads unanswered in a row
   std::string serial, model, vendor;
 };
 
@@ -382,6 +383,7 @@ class Registry {
   void refreshLocked();
   DeviceEntry *entryFor(const std::string &key, bool ethernet);
   bool probeAddress(DeviceEntry *entry);
+  void refreshAddressLocked(DeviceEntry *entry, bool wasPresent);
   ArvCamera *connect(const DeviceEntry &entry, int32_t *result);
   void watch();
   std::vector<std::shared_ptr<Camera>> openCameras();

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "backend.h"
+#include "gvcp_probe.h"
 
 namespace vexo_arv {
 
@@ -28,6 +29,8 @@ constexpr int kWatchPeriodMs = 1000;
 constexpr int kMissedRepliesForLoss = 3;
 // GigE Vision control channel privilege register.
 constexpr guint64 kControlPrivilegeRegister = 0x0A00;
+// How long the watcher waits for a camera's answer to a control read.
+constexpr int kProbeReplyMs = 200;
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -258,6 +261,27 @@ bool Registry::probeAddress(DeviceEntry *entry) {
   return true;
 }
 
+// A camera named by address is watched with one control read: its control
+// privilege register says that it answers and whether another application
+// controls it. Only a camera seen for the first time or coming back is
+// built as an Aravis device, to read who it is. Control reads travel as
+// UDP: one unanswered read is no loss, kMissedRepliesForLoss in a row are.
+void Registry::refreshAddressLocked(DeviceEntry *entry, bool wasPresent) {
+  uint32_t privilege = 0;
+  if (gvcpReadRegister(entry->address, kGvcpControlPrivilegeRegister, kProbeReplyMs, &privilege)) {
+    entry->missedReplies = 0;
+    if (!wasPresent || entry->serial.empty()) {
+      entry->present = probeAddress(entry);
+    } else {
+      entry->present = true;
+      entry->inUseElsewhere = privilege != 0;
+    }
+    return;
+  }
+  entry->present = wasPresent && ++entry->missedReplies < kMissedRepliesForLoss;
+  if (!entry->present) entry->missedReplies = 0;
+}
+
 void Registry::refreshLocked() {
   std::set<std::string> seen;
   if (!reach_.interfaces.empty()) {
@@ -287,8 +311,13 @@ void Registry::refreshLocked() {
       bool openHere = false;
       for (auto &camera : openCameras())
         if (camera->entry().address == entry.address && !camera->lost()) openHere = true;
-      entry.present = openHere || probeAddress(&entry);
-      if (openHere) entry.inUseElsewhere = false;
+      if (openHere) {
+        entry.present = true;
+        entry.inUseElsewhere = false;
+        entry.missedReplies = 0;
+      } else {
+        refreshAddressLocked(&entry, before);
+      }
     } else if (!seen.count(key)) {
       entry.present = false;
     }

@@ -1,6 +1,7 @@
 // test_aravis_cameras.cpp - the Aravis library with the GigE Vision fake on
 // 127.0.0.1: the camera list from the reachable address only, a camera held
-// by another process, removal and arrival, the colour modes the pixel
+// by another process, removal and arrival, the control read that watches a
+// camera named by address and the misses it forgives, the colour modes the pixel
 // formats allow, the frame count across the camera's 16-bit block ids, no
 // frame lost for a late reader, and parameter files.
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 
 #include "aravis_test_support.h"
+#include "gvcp_probe.h"
 
 namespace vexo_arv_test {
 namespace {
@@ -140,6 +142,41 @@ TEST_F(Cameras, RemovalAndArrivalRaiseEventsAndMessages) {
   EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
   ASSERT_EQ(cl_exit_event(0, VEXO_EVENT_REMOVAL), VEXO_SUCCESS);
   ASSERT_EQ(cl_exit_event(0, VEXO_EVENT_NEW_DEVICE), VEXO_SUCCESS);
+}
+
+// The watcher's control read: the fake answers it with its control
+// privilege (0 while nobody controls it, not 0 once the library opened it);
+// where no camera listens there is no answer.
+TEST_F(Cameras, ControlReadAnswersWhereACameraListens) {
+  using vexo_arv::gvcpReadRegister;
+  using vexo_arv::kGvcpControlPrivilegeRegister;
+  uint32_t privilege = 99;
+  ASSERT_TRUE(gvcpReadRegister("127.0.0.1", kGvcpControlPrivilegeRegister, 2000, &privilege));
+  EXPECT_EQ(privilege, 0u);
+  const VEXO_HCAM camera = openFake();
+  ASSERT_TRUE(gvcpReadRegister("127.0.0.1", kGvcpControlPrivilegeRegister, 2000, &privilege));
+  EXPECT_NE(privilege, 0u);
+  ASSERT_EQ(cl_close_camera(camera), VEXO_SUCCESS);
+  EXPECT_FALSE(gvcpReadRegister("127.0.0.2", kGvcpControlPrivilegeRegister, 300, &privilege));
+  stopFake();
+  EXPECT_FALSE(gvcpReadRegister("127.0.0.1", kGvcpControlPrivilegeRegister, 300, &privilege));
+}
+
+// A camera named by address that leaves one control read unanswered stays
+// listed (UDP loses packets now and then); one that stays silent is gone
+// after a few reads, and is listed again when it answers again.
+TEST_F(Cameras, OneMissedReplyDoesNotRemoveTheCamera) {
+  auto listed = [] {
+    int32_t count = -1;
+    EXPECT_EQ(cl_get_number_of_cameras(&count), VEXO_SUCCESS);
+    return count;
+  };
+  ASSERT_EQ(listed(), 1);
+  stopFake();
+  EXPECT_EQ(listed(), 1) << "after one unanswered read";
+  EXPECT_TRUE(waitUntil([&] { return listed() == 0; }));
+  startFake();
+  EXPECT_TRUE(waitUntil([&] { return listed() == 1; }));
 }
 
 TEST_F(Cameras, ColourModesFollowThePixelFormatsTheCameraOffers) {
