@@ -2,7 +2,7 @@
 // fake the way a real camera meets it: the state the camera boots in,
 // triggers written in the order cameras accept, locked features, AOI moves
 // while frames flow, colour over the cable, sequencer paths, a removed
-// camera.
+// camera, an open that fails for want of an answer.
 #include <fcntl.h>
 
 #include <cstdio>
@@ -94,6 +94,25 @@ TEST_F(FirstContact, ExposureLockedByAutoExposureIsRefusedByName) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(fake().refusedWrites(), 0) << "the library wrote a locked feature";
   ASSERT_EQ(cl_set_error_report(camera, 0), VEXO_SUCCESS);
+}
+
+// An open that fails for a reason other than another controller holding
+// the camera is not "busy": a camera that stopped answering between the
+// list and the open cannot be opened, and the error report says where and
+// why.
+TEST_F(FirstContact, CameraThatStopsAnsweringIsNotReportedBusy) {
+  int32_t count = 0;
+  ASSERT_EQ(cl_get_number_of_cameras(&count), VEXO_SUCCESS);
+  ASSERT_EQ(count, 1);
+  stopFake();
+  ASSERT_EQ(cl_set_error_report(0, 1), VEXO_SUCCESS);
+  StderrCapture capture;
+  VEXO_HCAM camera = static_cast<VEXO_HCAM>(VEXO_OPEN_BY_DEVICE_ID | kFakeDevice);
+  const int32_t result = cl_open_camera(&camera, nullptr);
+  const std::string report = capture.text();
+  ASSERT_EQ(cl_set_error_report(0, 0), VEXO_SUCCESS);
+  EXPECT_EQ(result, VEXO_CANT_OPEN_DEVICE);
+  EXPECT_NE(report.find("127.0.0.1"), std::string::npos) << report;
 }
 
 struct TriggerCase {
