@@ -243,6 +243,7 @@ class Camera {
   int32_t withAcquisitionPaused(std::unique_lock<std::mutex> &lock,
                                 const std::function<int32_t()> &f);
   void frameLoop(ArvStream *stream, std::shared_ptr<std::atomic<bool>> stop);
+  void startFromLargestPacket();
   void deliver(ArvBuffer *buffer);
   // Puts a frame into `target`: converted, described, queued, announced.
   void fill(ImageMemory *target, ArvBuffer *buffer, uint64_t number, int32_t set);
@@ -417,5 +418,9 @@ std::string takeFailureReason();
 // address the camera can send to, never 0.0.0.0. Empty when there is no
 // route. Sends nothing (a connected UDP socket and getsockname).
 std::string localAddressFor(const std::string &camera);
+
+// The MTU of the route to `camera` (a connected UDP socket and IP_MTU), 0
+// when there is none. Sends nothing.
+int routeMtuTo(const std::string &camera);
 
 }  // namespace vexo_arv

@@ -27,6 +27,9 @@ constexpr int kCaptureWaitMs = 4000;
 constexpr int kCopyBuffers = 10;
 constexpr double kStreamSlackSeconds = 0.25;
 constexpr size_t kStreamSpareBytes = size_t(256) << 20;
+// The largest GigE Vision packet the library asks for: Ethernet's jumbo
+// frames. (Only a loopback route carries more.)
+constexpr gint64 kLargestPacketBytes = 9000;
 // The largest image memory handed out.
 constexpr size_t kMaxMemoryBytes = size_t(1) << 30;
 

@@ -50,6 +50,7 @@ int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &lock) {
   // GigE Vision: the largest packet the path to the camera carries.
   if (ARV_IS_GV_DEVICE(device_)) {
     ErrorSlot packetError;
+    startFromLargestPacket();
     arv_camera_gv_auto_packet_size(camera_, packetError.out());
   }
   ErrorSlot error;
@@ -125,6 +126,35 @@ int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &lock) {
   stopAcquisition(lock);
   setFailureReason(reason);
   return result;
+}
+
+// Aravis keeps the camera's packet size when a test packet of that size
+// arrives, so a camera that boots at 1500 bytes would stay there on a link
+// that carries jumbo frames, with six times the packets to receive. The
+// search starts from the largest the route to the camera allows (its MTU,
+// at most kLargestPacketBytes) and goes down from there when the test
+// packet does not arrive.
+void Camera::startFromLargestPacket() {
+  GSocketAddress *address = arv_gv_device_get_device_address(ARV_GV_DEVICE(device_));
+  if (!address || !G_IS_INET_SOCKET_ADDRESS(address)) return;
+  gchar *text =
+      g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(address)));
+  const int mtu = routeMtuTo(text ? text : "");
+  g_free(text);
+  gint64 lowest = 0, highest = 0;
+  ErrorSlot boundsError;
+  arv_camera_get_integer_bounds(camera_, "GevSCPSPacketSize", &lowest, &highest, boundsError.out());
+  ErrorSlot incrementError;
+  const gint64 increment = std::max<gint64>(
+      1, arv_camera_get_integer_increment(camera_, "GevSCPSPacketSize", incrementError.out()));
+  if (mtu <= 0 || boundsError) return;
+  gint64 size = std::min<gint64>({highest, mtu, kLargestPacketBytes});
+  size = lowest + (size - lowest) / increment * increment;
+  ErrorSlot currentError;
+  if (size <= static_cast<gint64>(arv_camera_gv_get_packet_size(camera_, currentError.out())))
+    return;
+  ErrorSlot setError;
+  arv_camera_gv_set_packet_size(camera_, static_cast<gint>(size), setError.out());
 }
 
 int Camera::streamBuffers(guint payload) {

@@ -115,6 +115,22 @@ std::string localAddressFor(const std::string &camera) {
   return result;
 }
 
+int routeMtuTo(const std::string &camera) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(kGvcpPort);
+  if (inet_pton(AF_INET, camera.c_str(), &to.sin_addr) != 1) return 0;
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  int mtu = 0;
+  socklen_t length = sizeof(mtu);
+  if (connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof(to)) != 0 ||
+      getsockopt(fd, IPPROTO_IP, IP_MTU, &mtu, &length) != 0)
+    mtu = 0;
+  close(fd);
+  return mtu;
+}
+
 Reach reachFromEnvironment() {
   Reach reach;
   const char *value = std::getenv("VEXO_ARAVIS_INTERFACES");

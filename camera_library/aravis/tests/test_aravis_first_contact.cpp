@@ -2,7 +2,7 @@
 // fake the way a real camera meets it: the state the camera boots in,
 // triggers written in the order cameras accept, locked features, AOI moves
 // while frames flow, colour over the cable, sequencer paths, a removed
-// camera, an open that fails for want of an answer.
+// camera, an open that fails for want of an answer, the packet size.
 #include <fcntl.h>
 
 #include <cstdio>
@@ -113,6 +113,22 @@ TEST_F(FirstContact, CameraThatStopsAnsweringIsNotReportedBusy) {
   ASSERT_EQ(cl_set_error_report(0, 0), VEXO_SUCCESS);
   EXPECT_EQ(result, VEXO_CANT_OPEN_DEVICE);
   EXPECT_NE(report.find("127.0.0.1"), std::string::npos) << report;
+}
+
+// The camera boots with 1400-byte packets, and a test packet of that size
+// arrives, which alone would keep it there. The loopback route carries far
+// more: the stream starts with the largest packet the library asks for
+// (Ethernet's jumbo frames), a sixth of the packets per frame.
+TEST_F(FirstContact, StreamTakesTheLargestPacketTheRouteCarries) {
+  constexpr uint32_t kPacketSizeRegister = 0x0D04;  // GevSCPSPacketSize, low 16 bits
+  ASSERT_EQ(fake().registerValue(kPacketSizeRegister) & 0xFFFF, 1400u);
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  buildRing(camera, 2, 8);
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  ASSERT_EQ(takeOne(camera, kPatienceMs), VEXO_SUCCESS);
+  EXPECT_EQ(fake().registerValue(kPacketSizeRegister) & 0xFFFF, 9000u);
+  ASSERT_EQ(cl_stop_live(camera, VEXO_WAIT), VEXO_SUCCESS);
 }
 
 struct TriggerCase {
