@@ -2,7 +2,8 @@
 // fake the way a real camera meets it: the state the camera boots in,
 // triggers written in the order cameras accept, locked features, AOI moves
 // while frames flow, colour over the cable, sequencer paths, a removed
-// camera, an open that fails for want of an answer, the packet size.
+// camera, an open that fails for want of an answer, the packet size, the
+// stream statistics in the error report.
 #include <fcntl.h>
 
 #include <cstdio>
@@ -129,6 +130,33 @@ TEST_F(FirstContact, StreamTakesTheLargestPacketTheRouteCarries) {
   ASSERT_EQ(takeOne(camera, kPatienceMs), VEXO_SUCCESS);
   EXPECT_EQ(fake().registerValue(kPacketSizeRegister) & 0xFFFF, 9000u);
   ASSERT_EQ(cl_stop_live(camera, VEXO_WAIT), VEXO_SUCCESS);
+}
+
+// A reader that keeps every memory of a ring the camera writes into
+// directly leaves the stream without buffers: the frames the camera sends
+// meanwhile are lost on the host. When the stream stops, the error report
+// carries Aravis's statistics, so a user can tell this (underruns) from
+// the network losing packets (failures, resent and missing packets).
+TEST_F(FirstContact, StreamStoppedWithLossesReportsItsStatistics) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  setAoi(camera, 64, 32);
+  double applied = 0;
+  ASSERT_EQ(cl_set_frame_rate(camera, 40.0, &applied), VEXO_SUCCESS);
+  buildRing(camera, 14, 8);  // more than the stream's own slack: filled directly
+  ASSERT_EQ(cl_set_error_report(camera, 1), VEXO_SUCCESS);
+  StderrCapture capture;
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  // No memory is given back: after 14 frames the stream has no buffer left.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // about 40 frames
+  ASSERT_EQ(cl_stop_live(camera, VEXO_WAIT), VEXO_SUCCESS);
+  const std::string report = capture.text();
+  ASSERT_EQ(cl_set_error_report(camera, 0), VEXO_SUCCESS);
+  for (const char *figure : {"completed", "failures", "underruns", "resent packets"})
+    EXPECT_NE(report.find(figure), std::string::npos) << figure << " in: " << report;
+  const size_t underruns = report.find("underruns ");
+  ASSERT_NE(underruns, std::string::npos) << report;
+  EXPECT_NE(report.compare(underruns, 11, "underruns 0"), 0) << report;
 }
 
 struct TriggerCase {
