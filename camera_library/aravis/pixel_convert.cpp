@@ -154,22 +154,19 @@ bool bayerToMode(const uint8_t *src, int width, int height, int srcStride, uint3
 // loads), one pixel at a time elsewhere and at the ends of a row. Frames
 // larger than the last-level cache are written with streaming stores, as
 // memcpy does for them: a plain store first reads the destination line it
-// overwrites, which costs a third more memory traffic on a 20 MP frame.
-__attribute__((target("ssse3"))) void swapRowSsse3(const uint8_t *__restrict in,
-                                                   uint8_t *__restrict out, int width,
-                                                   bool streaming) {
-  int x = 0;
-  // Up to the first pixel whose output is 16-byte aligned (3 and 16 share
-  // no factor, so one of the first 16 pixels is).
-  while (x < width && (reinterpret_cast<uintptr_t>(out + 3 * x) & 15) != 0) {
-    out[3 * x] = in[3 * x + 2];
-    out[3 * x + 1] = in[3 * x + 1];
-    out[3 * x + 2] = in[3 * x];
-    ++x;
-  }
-  // Output byte i of a 48-byte block is input byte i + 2, i or i - 2; each
-  // output vector gathers its bytes from the input vectors it overlaps
-  // (a shuffle index with the top bit set yields 0).
+// overwrites, half as much memory traffic again on a 20 MP frame.
+inline void swapPixel(const uint8_t *in, uint8_t *out) {
+  out[0] = in[2];
+  out[1] = in[1];
+  out[2] = in[0];
+}
+
+// Sixteen pixels: output byte i of a 48-byte block is input byte i + 2, i or
+// i - 2; each output vector gathers its bytes from the input vectors it
+// overlaps (a shuffle index with the top bit set yields 0).
+template <bool Streaming>
+__attribute__((target("ssse3"), always_inline)) inline void swapBlock(const uint8_t *s,
+                                                                      __m128i *d) {
   const __m128i a0 = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
   const __m128i b0 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1);
   const __m128i a1 = _mm_setr_epi8(-1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -177,31 +174,44 @@ __attribute__((target("ssse3"))) void swapRowSsse3(const uint8_t *__restrict in,
   const __m128i c1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1);
   const __m128i b2 = _mm_setr_epi8(14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   const __m128i c2 = _mm_setr_epi8(-1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
-  for (; x + 16 <= width; x += 16) {
-    const uint8_t *s = in + 3 * x;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 32));
-    const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(a, a0), _mm_shuffle_epi8(b, b0));
-    const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, a1), _mm_shuffle_epi8(b, b1)),
-                                    _mm_shuffle_epi8(c, c1));
-    const __m128i o2 = _mm_or_si128(_mm_shuffle_epi8(b, b2), _mm_shuffle_epi8(c, c2));
-    __m128i *d = reinterpret_cast<__m128i *>(out + 3 * x);
-    if (streaming) {
-      _mm_stream_si128(d, o0);
-      _mm_stream_si128(d + 1, o1);
-      _mm_stream_si128(d + 2, o2);
-    } else {
-      _mm_store_si128(d, o0);
-      _mm_store_si128(d + 1, o1);
-      _mm_store_si128(d + 2, o2);
-    }
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 32));
+  const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(a, a0), _mm_shuffle_epi8(b, b0));
+  const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, a1), _mm_shuffle_epi8(b, b1)),
+                                  _mm_shuffle_epi8(c, c1));
+  const __m128i o2 = _mm_or_si128(_mm_shuffle_epi8(b, b2), _mm_shuffle_epi8(c, c2));
+  if (Streaming) {
+    _mm_stream_si128(d, o0);
+    _mm_stream_si128(d + 1, o1);
+    _mm_stream_si128(d + 2, o2);
+  } else {
+    _mm_store_si128(d, o0);
+    _mm_store_si128(d + 1, o1);
+    _mm_store_si128(d + 2, o2);
   }
-  for (; x < width; ++x) {
-    out[3 * x] = in[3 * x + 2];
-    out[3 * x + 1] = in[3 * x + 1];
-    out[3 * x + 2] = in[3 * x];
-  }
+}
+
+// A row, sixteen pixels at a time from the first pixel whose output is
+// aligned (3 shares no factor with 16 or 64, so one of the first 64 pixels
+// is). Streaming stores go four blocks at a time from a 64-byte boundary:
+// three whole cache lines, which the processor writes out in one piece
+// each instead of reading them first.
+template <bool Streaming>
+__attribute__((target("ssse3"))) void swapRowSsse3(const uint8_t *__restrict in,
+                                                   uint8_t *__restrict out, int width) {
+  constexpr uintptr_t kAlign = Streaming ? 63 : 15;
+  int x = 0;
+  for (; x < width && (reinterpret_cast<uintptr_t>(out + 3 * x) & kAlign) != 0; ++x)
+    swapPixel(in + 3 * x, out + 3 * x);
+  if (Streaming)
+    for (; x + 64 <= width; x += 64)
+      for (int block = 0; block < 4; ++block)
+        swapBlock<true>(in + 3 * (x + 16 * block),
+                        reinterpret_cast<__m128i *>(out + 3 * (x + 16 * block)));
+  for (; x + 16 <= width; x += 16)
+    swapBlock<Streaming>(in + 3 * x, reinterpret_cast<__m128i *>(out + 3 * x));
+  for (; x < width; ++x) swapPixel(in + 3 * x, out + 3 * x);
 }
 
 void swapRowPlain(const uint8_t *__restrict in, uint8_t *__restrict out, int width) {
@@ -229,8 +239,10 @@ void swapRedBlue(const uint8_t *src, int width, int height, int srcStride, uint8
   for (int y = 0; y < height; ++y) {
     const uint8_t *in = src + static_cast<size_t>(y) * srcStride;
     uint8_t *out = dst + static_cast<size_t>(y) * dstPitch;
-    if (ssse3)
-      swapRowSsse3(in, out, width, streaming);
+    if (ssse3 && streaming)
+      swapRowSsse3<true>(in, out, width);
+    else if (ssse3)
+      swapRowSsse3<false>(in, out, width);
     else
       swapRowPlain(in, out, width);
   }
