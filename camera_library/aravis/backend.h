@@ -39,6 +39,7 @@ struct DeviceEntry {
   bool present = false;
   bool listed = false;  // presence was known before (for arrival and removal)
   bool inUseElsewhere = false;
+  int missedReplies = 0;  // a camera named by address: control reads unanswered in a row
   std::string serial, model, vendor;
 };
 
@@ -242,7 +243,13 @@ class Camera {
   int32_t withAcquisitionPaused(std::unique_lock<std::mutex> &lock,
                                 const std::function<int32_t()> &f);
   void frameLoop(ArvStream *stream, std::shared_ptr<std::atomic<bool>> stop);
+  void startFromLargestPacket();
   void deliver(ArvBuffer *buffer);
+  // Puts a frame into `target`: converted, described, queued, announced.
+  void fill(ImageMemory *target, ArvBuffer *buffer, uint64_t number, int32_t set);
+  // A waiting frame goes into the memory just given back (copy mode).
+  void fillFromWaiting(ImageMemory *memory);
+  int streamBuffers(guint payload);
   ImageMemory *nextTarget();
   ImageMemory *memoryById(int32_t id);
   bool hasTarget() const;
@@ -319,6 +326,16 @@ class Camera {
   int32_t triggerMode_ = VEXO_TRIGGER_OFF;
   bool restoreLine_ = false;  // a forced trigger switched the source to Software
   uint64_t frameCounter_ = 0;
+  // Queue mode, copied frames: frames that arrived while every memory of the
+  // ring was locked, in the stream's own buffers until a memory comes back
+  // (oldest first); at most streamBuffers_ - 2, so the stream keeps some.
+  struct WaitingFrame {
+    ArvBuffer *buffer;
+    uint64_t number;
+    int32_t set;
+  };
+  std::deque<WaitingFrame> waiting_;
+  int streamBuffers_ = 0;
 
   // Settings
   int32_t colorMode_ = VEXO_CM_BGR8_PACKED;
@@ -367,6 +384,7 @@ class Registry {
   void refreshLocked();
   DeviceEntry *entryFor(const std::string &key, bool ethernet);
   bool probeAddress(DeviceEntry *entry);
+  void refreshAddressLocked(DeviceEntry *entry, bool wasPresent);
   ArvCamera *connect(const DeviceEntry &entry, int32_t *result);
   void watch();
   std::vector<std::shared_ptr<Camera>> openCameras();
@@ -400,5 +418,9 @@ std::string takeFailureReason();
 // address the camera can send to, never 0.0.0.0. Empty when there is no
 // route. Sends nothing (a connected UDP socket and getsockname).
 std::string localAddressFor(const std::string &camera);
+
+// The MTU of the route to `camera` (a connected UDP socket and IP_MTU), 0
+// when there is none. Sends nothing.
+int routeMtuTo(const std::string &camera);
 
 }  // namespace vexo_arv

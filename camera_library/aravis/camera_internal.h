@@ -19,9 +19,17 @@ namespace vexo_arv {
 constexpr int kCommandWaitMs = 2000;
 // The shortest wait of a waiting single capture.
 constexpr int kCaptureWaitMs = 4000;
-// Buffers of the stream when frames are copied: enough for a burst of
-// frames while the frame thread waits for the camera's lock.
+// Buffers of the stream when frames are copied: at least this many, and
+// enough for kStreamSlackSeconds of frames at the camera's rate, so that a
+// host busy for that long (the frame thread waiting for the camera's lock,
+// a reader late to give memories back) loses no frame; at most
+// kStreamSpareBytes of them.
 constexpr int kCopyBuffers = 10;
+constexpr double kStreamSlackSeconds = 0.25;
+constexpr size_t kStreamSpareBytes = size_t(256) << 20;
+// The largest GigE Vision packet the library asks for: Ethernet's jumbo
+// frames. (Only a loopback route carries more.)
+constexpr gint64 kLargestPacketBytes = 9000;
 // The largest image memory handed out.
 constexpr size_t kMaxMemoryBytes = size_t(1) << 30;
 

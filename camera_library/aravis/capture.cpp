@@ -50,6 +50,7 @@ int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &lock) {
   // GigE Vision: the largest packet the path to the camera carries.
   if (ARV_IS_GV_DEVICE(device_)) {
     ErrorSlot packetError;
+    startFromLargestPacket();
     arv_camera_gv_auto_packet_size(camera_, packetError.out());
   }
   ErrorSlot error;
@@ -64,8 +65,21 @@ int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &lock) {
     setFailureReason("stream: " + streamError.message());
     return VEXO_IO_REQUEST_FAILED;
   }
+  streamBuffers_ = streamBuffers(payload);
+  if (ARV_IS_GV_STREAM(stream_)) {
+    // A receive socket that holds the frames of the slack, so a busy host
+    // does not drop packets the camera will not send again (the kernel caps
+    // it at its own maximum).
+    const guint64 socketBytes = std::min<guint64>(
+        static_cast<guint64>(payload) * static_cast<guint64>(streamBuffers_), 64u << 20);
+    g_object_set(stream_, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED, "socket-buffer-size",
+                 static_cast<gint>(socketBytes), nullptr);
+  }
   // Frames go straight into the caller's memories when every target holds
-  // the camera's frame byte for byte; otherwise they are copied.
+  // the camera's frame byte for byte; otherwise they are copied. A queue
+  // whose ring is shorter than the stream's slack is copied too: its
+  // memories go back to the stream only when the reader gives them back,
+  // so a late reader would leave the camera without buffers.
   const Geometry g = region();
   std::vector<ImageMemory *> targets;
   if (!ring_.empty()) {
@@ -75,6 +89,7 @@ int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &lock) {
     targets.push_back(m);
   }
   direct_ = !targets.empty() && isPassThrough(pixelFormat_, colorMode_) &&
+            !(queueMode_ && !ring_.empty() && static_cast<int>(targets.size()) < streamBuffers_) &&
             std::getenv("VEXO_ARAVIS_NO_DIRECT") == nullptr;
   for (ImageMemory *m : targets)
     direct_ = direct_ && m->width == g.width && m->height == g.height &&
@@ -88,7 +103,7 @@ int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &lock) {
             stream_, arv_buffer_new_full(m->size, m->address, GINT_TO_POINTER(m->id), nullptr));
     }
   } else {
-    for (int i = 0; i < kCopyBuffers; ++i)
+    for (int i = 0; i < streamBuffers_; ++i)
       arv_stream_push_buffer(stream_, arv_buffer_new(payload, nullptr));
   }
   stopFrames_ = std::make_shared<std::atomic<bool>>(false);
@@ -111,6 +126,43 @@ int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &lock) {
   stopAcquisition(lock);
   setFailureReason(reason);
   return result;
+}
+
+// Aravis keeps the camera's packet size when a test packet of that size
+// arrives, so a camera that boots at 1500 bytes would stay there on a link
+// that carries jumbo frames, with six times the packets to receive. The
+// search starts from the largest the route to the camera allows (its MTU,
+// at most kLargestPacketBytes) and goes down from there when the test
+// packet does not arrive.
+void Camera::startFromLargestPacket() {
+  GSocketAddress *address = arv_gv_device_get_device_address(ARV_GV_DEVICE(device_));
+  if (!address || !G_IS_INET_SOCKET_ADDRESS(address)) return;
+  gchar *text =
+      g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(address)));
+  const int mtu = routeMtuTo(text ? text : "");
+  g_free(text);
+  gint64 lowest = 0, highest = 0;
+  ErrorSlot boundsError;
+  arv_camera_get_integer_bounds(camera_, "GevSCPSPacketSize", &lowest, &highest, boundsError.out());
+  ErrorSlot incrementError;
+  const gint64 increment = std::max<gint64>(
+      1, arv_camera_get_integer_increment(camera_, "GevSCPSPacketSize", incrementError.out()));
+  if (mtu <= 0 || boundsError) return;
+  gint64 size = std::min<gint64>({highest, mtu, kLargestPacketBytes});
+  size = lowest + (size - lowest) / increment * increment;
+  ErrorSlot currentError;
+  if (size <= static_cast<gint64>(arv_camera_gv_get_packet_size(camera_, currentError.out())))
+    return;
+  ErrorSlot setError;
+  arv_camera_gv_set_packet_size(camera_, static_cast<gint>(size), setError.out());
+}
+
+int Camera::streamBuffers(guint payload) {
+  double fps = 0;
+  if (!getFloat("AcquisitionFrameRate", &fps) || !(fps > 0)) fps = 0;
+  const int forSlack = static_cast<int>(std::ceil(fps * kStreamSlackSeconds));
+  const int affordable = static_cast<int>(kStreamSpareBytes / std::max<guint>(payload, 1));
+  return std::max(kCopyBuffers, std::min(forSlack, affordable));
 }
 
 void Camera::restoreTriggerLine() {
@@ -158,6 +210,8 @@ void Camera::stopAcquisition(std::unique_lock<std::mutex> &lock) {
   std::thread thread = std::move(frameThread_);
   ArvStream *stream = stream_;
   stream_ = nullptr;
+  for (const WaitingFrame &w : waiting_) g_object_unref(w.buffer);
+  waiting_.clear();
   if (stopFrames_) *stopFrames_ = true;
   for (auto &[id, m] : memories_) m->inStream = false;
   direct_ = false;
@@ -235,13 +289,27 @@ void Camera::deliver(ArvBuffer *buffer) {
     return;
   }
   ImageMemory *target = directBuffer ? own : nextTarget();
-  if (!target) {  // every memory is locked: the frame is lost
+  if (!target) {
+    // Every memory is locked. In a queue the frame waits in the stream's
+    // buffer for the reader to give one back, while the stream keeps
+    // enough buffers of its own; otherwise it is lost.
+    if (!directBuffer && queueMode_ && !ring_.empty() && stream_ &&
+        static_cast<int>(waiting_.size()) < streamBuffers_ - 2) {
+      waiting_.push_back({buffer, frameCounter_, set});
+      return;
+    }
     giveBack();
     return;
   }
+  fill(target, buffer, frameCounter_, set);
+  giveBack();
+  restoreTriggerLine();
+}
+
+void Camera::fill(ImageMemory *target, ArvBuffer *buffer, uint64_t number, int32_t set) {
   const int width = arv_buffer_get_image_width(buffer);
   const int height = arv_buffer_get_image_height(buffer);
-  if (!directBuffer) {
+  if (!direct_) {
     size_t size = 0;
     const uint8_t *data = static_cast<const uint8_t *>(arv_buffer_get_image_data(buffer, &size));
     const uint32_t format = arv_buffer_get_image_pixel_format(buffer);
@@ -252,7 +320,7 @@ void Camera::deliver(ArvBuffer *buffer) {
   }
   VexoImageInfo &info = target->info;
   info = VexoImageInfo{};
-  info.frame_number = frameCounter_;
+  info.frame_number = number;
   info.timestamp_us = arv_buffer_get_timestamp(buffer) / 1000;
   info.width = std::min(width, target->width);
   info.height = std::min(height, target->height);
@@ -269,8 +337,6 @@ void Camera::deliver(ArvBuffer *buffer) {
     target->locked = true;
     ready_.push_back(target->id);
   }
-  giveBack();
-  restoreTriggerLine();
   ++deliveredCount_;
   if (pendingCaptures_ > 0) {
     pendingCaptures_ = 0;
@@ -285,6 +351,16 @@ void Camera::deliver(ArvBuffer *buffer) {
   delivered_.notify_all();
   events_.signal(VEXO_EVENT_FRAME);
   events_.post(VEXO_MESSAGE_FRAME);
+}
+
+void Camera::fillFromWaiting(ImageMemory *memory) {
+  if (waiting_.empty() || direct_ || !stream_ || memory->locked ||
+      std::find(ring_.begin(), ring_.end(), memory->id) == ring_.end())
+    return;
+  const WaitingFrame w = waiting_.front();
+  waiting_.pop_front();
+  fill(memory, w.buffer, w.number, w.set);
+  arv_stream_push_buffer(stream_, w.buffer);
 }
 
 // The set a frame was taken with: from the frame's chunk data where the

@@ -153,6 +153,7 @@ int32_t Camera::unlock(int32_t id, char *memory) {
     arv_stream_push_buffer(
         stream_, arv_buffer_new_full(m->size, m->address, GINT_TO_POINTER(m->id), nullptr));
   }
+  fillFromWaiting(m);
   return VEXO_SUCCESS;
 }
 

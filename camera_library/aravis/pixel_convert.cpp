@@ -6,7 +6,11 @@
 // and a pixel readout need.
 #include "pixel_convert.h"
 
+#include <immintrin.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "vexo_api.h"
@@ -145,11 +149,72 @@ bool bayerToMode(const uint8_t *src, int width, int height, int srcStride, uint3
   }
 }
 
-// Swaps red and blue of 24-bit pixels. Written as a plain loop over
-// non-overlapping rows so that the compiler turns it into vector shuffles,
-// with a variant per instruction set chosen when the library loads.
-__attribute__((optimize("O3"), target_clones("avx2", "ssse3", "default"))) void swapRow(
-    const uint8_t *__restrict in, uint8_t *__restrict out, int width) {
+// Swaps red and blue of 24-bit pixels. Sixteen pixels (48 bytes) at a time
+// with SSSE3 byte shuffles where the CPU has them (checked when the library
+// loads), one pixel at a time elsewhere and at the ends of a row. Frames
+// larger than the last-level cache are written with streaming stores, as
+// memcpy does for them: a plain store first reads the destination line it
+// overwrites, half as much memory traffic again on a 20 MP frame.
+inline void swapPixel(const uint8_t *in, uint8_t *out) {
+  out[0] = in[2];
+  out[1] = in[1];
+  out[2] = in[0];
+}
+
+// Sixteen pixels: output byte i of a 48-byte block is input byte i + 2, i or
+// i - 2; each output vector gathers its bytes from the input vectors it
+// overlaps (a shuffle index with the top bit set yields 0).
+template <bool Streaming>
+__attribute__((target("ssse3"), always_inline)) inline void swapBlock(const uint8_t *s,
+                                                                      __m128i *d) {
+  const __m128i a0 = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
+  const __m128i b0 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1);
+  const __m128i a1 = _mm_setr_epi8(-1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i b1 = _mm_setr_epi8(0, -1, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, -1, 15);
+  const __m128i c1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1);
+  const __m128i b2 = _mm_setr_epi8(14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i c2 = _mm_setr_epi8(-1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 32));
+  const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(a, a0), _mm_shuffle_epi8(b, b0));
+  const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, a1), _mm_shuffle_epi8(b, b1)),
+                                  _mm_shuffle_epi8(c, c1));
+  const __m128i o2 = _mm_or_si128(_mm_shuffle_epi8(b, b2), _mm_shuffle_epi8(c, c2));
+  if (Streaming) {
+    _mm_stream_si128(d, o0);
+    _mm_stream_si128(d + 1, o1);
+    _mm_stream_si128(d + 2, o2);
+  } else {
+    _mm_store_si128(d, o0);
+    _mm_store_si128(d + 1, o1);
+    _mm_store_si128(d + 2, o2);
+  }
+}
+
+// A row, sixteen pixels at a time from the first pixel whose output is
+// aligned (3 shares no factor with 16 or 64, so one of the first 64 pixels
+// is). Streaming stores go four blocks at a time from a 64-byte boundary:
+// three whole cache lines, which the processor writes out in one piece
+// each instead of reading them first.
+template <bool Streaming>
+__attribute__((target("ssse3"))) void swapRowSsse3(const uint8_t *__restrict in,
+                                                   uint8_t *__restrict out, int width) {
+  constexpr uintptr_t kAlign = Streaming ? 63 : 15;
+  int x = 0;
+  for (; x < width && (reinterpret_cast<uintptr_t>(out + 3 * x) & kAlign) != 0; ++x)
+    swapPixel(in + 3 * x, out + 3 * x);
+  if (Streaming)
+    for (; x + 64 <= width; x += 64)
+      for (int block = 0; block < 4; ++block)
+        swapBlock<true>(in + 3 * (x + 16 * block),
+                        reinterpret_cast<__m128i *>(out + 3 * (x + 16 * block)));
+  for (; x + 16 <= width; x += 16)
+    swapBlock<Streaming>(in + 3 * x, reinterpret_cast<__m128i *>(out + 3 * x));
+  for (; x < width; ++x) swapPixel(in + 3 * x, out + 3 * x);
+}
+
+void swapRowPlain(const uint8_t *__restrict in, uint8_t *__restrict out, int width) {
   for (int x = 0; x < width; ++x) {
     out[3 * x] = in[3 * x + 2];
     out[3 * x + 1] = in[3 * x + 1];
@@ -157,11 +222,31 @@ __attribute__((optimize("O3"), target_clones("avx2", "ssse3", "default"))) void 
   }
 }
 
+// Frames at least this large go out with streaming stores: the size of the
+// last-level cache, which the frame would only flush.
+size_t streamingThreshold() {
+  static const size_t threshold = [] {
+    const long cache = sysconf(_SC_LEVEL3_CACHE_SIZE);
+    return static_cast<size_t>(cache > 0 ? cache : 8L << 20);
+  }();
+  return threshold;
+}
+
 void swapRedBlue(const uint8_t *src, int width, int height, int srcStride, uint8_t *dst,
                  int dstPitch) {
-  for (int y = 0; y < height; ++y)
-    swapRow(src + static_cast<size_t>(y) * srcStride, dst + static_cast<size_t>(y) * dstPitch,
-            width);
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  const bool streaming = static_cast<size_t>(dstPitch) * height >= streamingThreshold();
+  for (int y = 0; y < height; ++y) {
+    const uint8_t *in = src + static_cast<size_t>(y) * srcStride;
+    uint8_t *out = dst + static_cast<size_t>(y) * dstPitch;
+    if (ssse3 && streaming)
+      swapRowSsse3<true>(in, out, width);
+    else if (ssse3)
+      swapRowSsse3<false>(in, out, width);
+    else
+      swapRowPlain(in, out, width);
+  }
+  if (ssse3 && streaming) _mm_sfence();  // streaming stores are seen before the frame is
 }
 
 // One source pixel as red, green, blue (Bayer excepted).

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "backend.h"
+#include "gvcp_probe.h"
 
 namespace vexo_arv {
 
@@ -28,6 +29,8 @@ constexpr int kWatchPeriodMs = 1000;
 constexpr int kMissedRepliesForLoss = 3;
 // GigE Vision control channel privilege register.
 constexpr guint64 kControlPrivilegeRegister = 0x0A00;
+// How long the watcher waits for a camera's answer to a control read.
+constexpr int kProbeReplyMs = 200;
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -110,6 +113,22 @@ std::string localAddressFor(const std::string &camera) {
     result = text;
   close(fd);
   return result;
+}
+
+int routeMtuTo(const std::string &camera) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(kGvcpPort);
+  if (inet_pton(AF_INET, camera.c_str(), &to.sin_addr) != 1) return 0;
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  int mtu = 0;
+  socklen_t length = sizeof(mtu);
+  if (connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof(to)) != 0 ||
+      getsockopt(fd, IPPROTO_IP, IP_MTU, &mtu, &length) != 0)
+    mtu = 0;
+  close(fd);
+  return mtu;
 }
 
 Reach reachFromEnvironment() {
@@ -258,6 +277,27 @@ bool Registry::probeAddress(DeviceEntry *entry) {
   return true;
 }
 
+// A camera named by address is watched with one control read: its control
+// privilege register says that it answers and whether another application
+// controls it. Only a camera seen for the first time or coming back is
+// built as an Aravis device, to read who it is. Control reads travel as
+// UDP: one unanswered read is no loss, kMissedRepliesForLoss in a row are.
+void Registry::refreshAddressLocked(DeviceEntry *entry, bool wasPresent) {
+  uint32_t privilege = 0;
+  if (gvcpReadRegister(entry->address, kGvcpControlPrivilegeRegister, kProbeReplyMs, &privilege)) {
+    entry->missedReplies = 0;
+    if (!wasPresent || entry->serial.empty()) {
+      entry->present = probeAddress(entry);
+    } else {
+      entry->present = true;
+      entry->inUseElsewhere = privilege != 0;
+    }
+    return;
+  }
+  entry->present = wasPresent && ++entry->missedReplies < kMissedRepliesForLoss;
+  if (!entry->present) entry->missedReplies = 0;
+}
+
 void Registry::refreshLocked() {
   std::set<std::string> seen;
   if (!reach_.interfaces.empty()) {
@@ -287,8 +327,13 @@ void Registry::refreshLocked() {
       bool openHere = false;
       for (auto &camera : openCameras())
         if (camera->entry().address == entry.address && !camera->lost()) openHere = true;
-      entry.present = openHere || probeAddress(&entry);
-      if (openHere) entry.inUseElsewhere = false;
+      if (openHere) {
+        entry.present = true;
+        entry.inUseElsewhere = false;
+        entry.missedReplies = 0;
+      } else {
+        refreshAddressLocked(&entry, before);
+      }
     } else if (!seen.count(key)) {
       entry.present = false;
     }

@@ -239,6 +239,24 @@ ArvFakeCamera *GvFake::fakeCamera() const {
   return gvFake_ ? arv_gv_fake_camera_get_fake_camera(gvFake_) : nullptr;
 }
 
+void GvFake::stampFrameNumbers() {
+  ArvFakeCamera *camera = fakeCamera();
+  if (!camera) return;
+  // The fake hands its buffer over before it records the size it fills:
+  // the payload is the size.
+  arv_fake_camera_set_fill_pattern(
+      camera,
+      [](ArvBuffer *buffer, void *data, guint32, guint32, ArvPixelFormat) {
+        auto *self = static_cast<GvFake *>(data);
+        auto *pixels =
+            static_cast<uint8_t *>(const_cast<void *>(arv_buffer_get_data(buffer, nullptr)));
+        const uint64_t number = ++self->framesSent_;
+        if (pixels && arv_fake_camera_get_payload(self->fakeCamera()) >= sizeof(number))
+          std::memcpy(pixels, &number, sizeof(number));
+      },
+      this);
+}
+
 uint32_t GvFake::registerValue(uint32_t address) const {
   guint32 v = 0;
   if (ArvFakeCamera *camera = fakeCamera()) arv_fake_camera_read_register(camera, address, &v);

@@ -65,6 +65,12 @@ class GvFake {
   // Writes the camera refused because their feature was locked.
   int refusedWrites() const { return refusedWrites_.load(); }
 
+  // From now on every frame carries a running number (1, 2, ...) in its
+  // first eight bytes instead of the picture, so that a reader sees each
+  // frame lost on the way as a gap; framesSent() counts the frames sent.
+  void stampFrameNumbers();
+  uint64_t framesSent() const { return framesSent_.load(); }
+
   // A register of the camera as the camera sees it.
   uint32_t registerValue(uint32_t address) const;
   void setRegister(uint32_t address, uint32_t value);
@@ -98,6 +104,7 @@ class GvFake {
   std::atomic<int> framesFired_{0};
   std::atomic<int> lastSet_{-1};
   std::atomic<int> refusedWrites_{0};
+  std::atomic<uint64_t> framesSent_{0};
 };
 
 // Builds the GenICam description of the fake: the stock fake camera's

@@ -1,16 +1,20 @@
 // test_aravis_cameras.cpp - the Aravis library with the GigE Vision fake on
 // 127.0.0.1: the camera list from the reachable address only, a camera held
-// by another process, removal and arrival, the colour modes the pixel
-// formats allow, the frame count across the camera's 16-bit block ids, and
-// parameter files.
+// by another process, removal and arrival, the control read that watches a
+// camera named by address and the misses it forgives, the colour modes the pixel
+// formats allow, the frame count across the camera's 16-bit block ids, no
+// frame lost for a late reader, and parameter files.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <sys/wait.h>
 
 #include "aravis_test_support.h"
+#include "gvcp_probe.h"
 
 namespace vexo_arv_test {
 namespace {
@@ -140,6 +144,41 @@ TEST_F(Cameras, RemovalAndArrivalRaiseEventsAndMessages) {
   ASSERT_EQ(cl_exit_event(0, VEXO_EVENT_NEW_DEVICE), VEXO_SUCCESS);
 }
 
+// The watcher's control read: the fake answers it with its control
+// privilege (0 while nobody controls it, not 0 once the library opened it);
+// where no camera listens there is no answer.
+TEST_F(Cameras, ControlReadAnswersWhereACameraListens) {
+  using vexo_arv::gvcpReadRegister;
+  using vexo_arv::kGvcpControlPrivilegeRegister;
+  uint32_t privilege = 99;
+  ASSERT_TRUE(gvcpReadRegister("127.0.0.1", kGvcpControlPrivilegeRegister, 2000, &privilege));
+  EXPECT_EQ(privilege, 0u);
+  const VEXO_HCAM camera = openFake();
+  ASSERT_TRUE(gvcpReadRegister("127.0.0.1", kGvcpControlPrivilegeRegister, 2000, &privilege));
+  EXPECT_NE(privilege, 0u);
+  ASSERT_EQ(cl_close_camera(camera), VEXO_SUCCESS);
+  EXPECT_FALSE(gvcpReadRegister("127.0.0.2", kGvcpControlPrivilegeRegister, 300, &privilege));
+  stopFake();
+  EXPECT_FALSE(gvcpReadRegister("127.0.0.1", kGvcpControlPrivilegeRegister, 300, &privilege));
+}
+
+// A camera named by address that leaves one control read unanswered stays
+// listed (UDP loses packets now and then); one that stays silent is gone
+// after a few reads, and is listed again when it answers again.
+TEST_F(Cameras, OneMissedReplyDoesNotRemoveTheCamera) {
+  auto listed = [] {
+    int32_t count = -1;
+    EXPECT_EQ(cl_get_number_of_cameras(&count), VEXO_SUCCESS);
+    return count;
+  };
+  ASSERT_EQ(listed(), 1);
+  stopFake();
+  EXPECT_EQ(listed(), 1) << "after one unanswered read";
+  EXPECT_TRUE(waitUntil([&] { return listed() == 0; }));
+  startFake();
+  EXPECT_TRUE(waitUntil([&] { return listed() == 1; }));
+}
+
 TEST_F(Cameras, ColourModesFollowThePixelFormatsTheCameraOffers) {
   const VEXO_HCAM camera = openFake();
   // The fake offers Mono8, Mono16, RGB8 and the four Bayer layouts.
@@ -220,6 +259,40 @@ TEST_F(Cameras, DirectAndCopiedFramesHoldTheSamePicture) {
     ASSERT_EQ(cl_free_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
   }
 }
+
+// A reader that comes late, by less than the stream's slack (a quarter of
+// a second of frames), loses no frame even when its ring is shorter than
+// the frames that arrived meanwhile: each frame waits in the stream until a
+// memory comes back. The fake numbers its frames, so a frame lost anywhere
+// (no buffer in the stream, a full ring) is a gap. Width 64 goes straight
+// into the memories, width 62 (rows padded) is copied.
+class LateReader : public AravisTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(LateReader, LosesNoFrameWithinTheSlack) {
+  const VEXO_HCAM camera = openFake();
+  fake().stampFrameNumbers();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  setAoi(camera, GetParam(), 32);
+  double applied = 0;
+  ASSERT_EQ(cl_set_frame_rate(camera, 100.0, &applied), VEXO_SUCCESS);
+  buildRing(camera, 3, 8);
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));  // ten frames or so
+  uint64_t previous = 0;
+  for (int i = 0; i < 20; ++i) {
+    std::vector<uint8_t> pixels;
+    ASSERT_EQ(takeOne(camera, kPatienceMs, nullptr, &pixels, sizeof(uint64_t)), VEXO_SUCCESS)
+        << "frame " << i;
+    uint64_t number = 0;
+    std::memcpy(&number, pixels.data(), sizeof(number));
+    if (i > 0) {
+      ASSERT_EQ(number, previous + 1) << "frame " << i;
+    }
+    previous = number;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectAndCopied, LateReader, ::testing::Values(64, 62));
 
 class ParameterFiles : public AravisTest {
  protected:

@@ -2,7 +2,8 @@
 // fake the way a real camera meets it: the state the camera boots in,
 // triggers written in the order cameras accept, locked features, AOI moves
 // while frames flow, colour over the cable, sequencer paths, a removed
-// camera.
+// camera, an open that fails for want of an answer, the packet size, the
+// stream statistics in the error report.
 #include <fcntl.h>
 
 #include <cstdio>
@@ -94,6 +95,68 @@ TEST_F(FirstContact, ExposureLockedByAutoExposureIsRefusedByName) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(fake().refusedWrites(), 0) << "the library wrote a locked feature";
   ASSERT_EQ(cl_set_error_report(camera, 0), VEXO_SUCCESS);
+}
+
+// An open that fails for a reason other than another controller holding
+// the camera is not "busy": a camera that stopped answering between the
+// list and the open cannot be opened, and the error report says where and
+// why.
+TEST_F(FirstContact, CameraThatStopsAnsweringIsNotReportedBusy) {
+  int32_t count = 0;
+  ASSERT_EQ(cl_get_number_of_cameras(&count), VEXO_SUCCESS);
+  ASSERT_EQ(count, 1);
+  stopFake();
+  ASSERT_EQ(cl_set_error_report(0, 1), VEXO_SUCCESS);
+  StderrCapture capture;
+  VEXO_HCAM camera = static_cast<VEXO_HCAM>(VEXO_OPEN_BY_DEVICE_ID | kFakeDevice);
+  const int32_t result = cl_open_camera(&camera, nullptr);
+  const std::string report = capture.text();
+  ASSERT_EQ(cl_set_error_report(0, 0), VEXO_SUCCESS);
+  EXPECT_EQ(result, VEXO_CANT_OPEN_DEVICE);
+  EXPECT_NE(report.find("127.0.0.1"), std::string::npos) << report;
+}
+
+// The camera boots with 1400-byte packets, and a test packet of that size
+// arrives, which alone would keep it there. The loopback route carries far
+// more: the stream starts with the largest packet the library asks for
+// (Ethernet's jumbo frames), a sixth of the packets per frame.
+TEST_F(FirstContact, StreamTakesTheLargestPacketTheRouteCarries) {
+  constexpr uint32_t kPacketSizeRegister = 0x0D04;  // GevSCPSPacketSize, low 16 bits
+  ASSERT_EQ(fake().registerValue(kPacketSizeRegister) & 0xFFFF, 1400u);
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  buildRing(camera, 2, 8);
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  ASSERT_EQ(takeOne(camera, kPatienceMs), VEXO_SUCCESS);
+  EXPECT_EQ(fake().registerValue(kPacketSizeRegister) & 0xFFFF, 9000u);
+  ASSERT_EQ(cl_stop_live(camera, VEXO_WAIT), VEXO_SUCCESS);
+}
+
+// A reader that keeps every memory of a ring the camera writes into
+// directly leaves the stream without buffers: the frames the camera sends
+// meanwhile are lost on the host. When the stream stops, the error report
+// carries Aravis's statistics, so a user can tell this (underruns) from
+// the network losing packets (failures, resent and missing packets).
+TEST_F(FirstContact, StreamStoppedWithLossesReportsItsStatistics) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  setAoi(camera, 64, 32);
+  double applied = 0;
+  ASSERT_EQ(cl_set_frame_rate(camera, 40.0, &applied), VEXO_SUCCESS);
+  buildRing(camera, 14, 8);  // more than the stream's own slack: filled directly
+  ASSERT_EQ(cl_set_error_report(camera, 1), VEXO_SUCCESS);
+  StderrCapture capture;
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  // No memory is given back: after 14 frames the stream has no buffer left.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // about 40 frames
+  ASSERT_EQ(cl_stop_live(camera, VEXO_WAIT), VEXO_SUCCESS);
+  const std::string report = capture.text();
+  ASSERT_EQ(cl_set_error_report(camera, 0), VEXO_SUCCESS);
+  for (const char *figure : {"completed", "failures", "underruns", "resent packets"})
+    EXPECT_NE(report.find(figure), std::string::npos) << figure << " in: " << report;
+  const size_t underruns = report.find("underruns ");
+  ASSERT_NE(underruns, std::string::npos) << report;
+  EXPECT_NE(report.compare(underruns, 11, "underruns 0"), 0) << report;
 }
 
 struct TriggerCase {

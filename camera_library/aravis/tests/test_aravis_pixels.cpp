@@ -120,8 +120,10 @@ TEST(PixelConversion, ColourFormatsSwapAndGreyRepeats) {
 }
 
 // Red and blue trade places over whole rows of any width, padding untouched.
+// The widths cover rows shorter than one 16-pixel block, rows ending in part
+// of a block, and rows that start at different alignments.
 TEST(PixelConversion, RedAndBlueSwapOverWholeRows) {
-  for (int width : {1, 2, 7, 64, 101}) {
+  for (int width : {1, 2, 7, 15, 16, 17, 64, 101, 333, 1000}) {
     const int height = 3, srcStride = width * 3 + 5;  // a frame with its own padding
     std::vector<uint8_t> frame(static_cast<size_t>(srcStride) * height);
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 13 + 1);
@@ -143,6 +145,24 @@ TEST(PixelConversion, RedAndBlueSwapOverWholeRows) {
     }
     EXPECT_TRUE(out.tailUntouched());
   }
+}
+
+// A frame larger than any last-level cache goes out with streaming stores:
+// every byte is still where it belongs.
+TEST(PixelConversion, RedAndBlueSwapInFramesLargerThanTheCache) {
+  const int width = 4001, height = 3000, pitch = (width * 3 + 3) & ~3;
+  std::vector<uint8_t> frame(static_cast<size_t>(width) * 3 * height);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 13 + (i >> 9));
+  std::vector<uint8_t> expected(static_cast<size_t>(pitch) * height, 0xAB);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c)
+        expected[static_cast<size_t>(y) * pitch + 3 * x + c] =
+            frame[(static_cast<size_t>(y) * width + x) * 3 + 2 - c];
+  std::vector<uint8_t> out(expected.size(), 0xAB);
+  convertFrame(frame.data(), width, height, width * 3, kRgb8, out.data(), width, height, pitch,
+               VEXO_CM_BGR8_PACKED);
+  EXPECT_TRUE(out == expected);
 }
 
 TEST(PixelConversion, PaddedRowsAreCopiedRowByRow) {

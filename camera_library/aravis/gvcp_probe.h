@@ -1,0 +1,23 @@
+// gvcp_probe.h - one GigE Vision control read, for watching a camera named
+// by its address without building an Aravis device (which downloads the
+// camera's description and asks for its control channel) every time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vexo_arv {
+
+// The GigE Vision control port and the bootstrap registers the watcher reads.
+constexpr uint16_t kGvcpPort = 3956;
+constexpr uint32_t kGvcpControlPrivilegeRegister = 0x0A00;
+
+// Sends one READREG command for `reg` to the camera at the IPv4 `address`
+// and waits up to `timeoutMs` for its acknowledge. True with the register's
+// value when the camera answered; false when it did not (no answer, a
+// refused port, an error status). One try: a caller that must tell a lost
+// reply from a lost camera counts misses in a row.
+bool gvcpReadRegister(const std::string &address, uint32_t reg, int timeoutMs, uint32_t *value,
+                      uint16_t port = kGvcpPort);
+
+}  // namespace vexo_arv
