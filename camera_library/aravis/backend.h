@@ -249,6 +249,7 @@ class Camera {
   void fill(ImageMemory *target, ArvBuffer *buffer, uint64_t number, int32_t set);
   // A waiting frame goes into the memory just given back (copy mode).
   void fillFromWaiting(ImageMemory *memory);
+  SequenceValues valuesOfSet(int32_t set) const;
   int streamBuffers(guint payload);
   ImageMemory *nextTarget();
   ImageMemory *memoryById(int32_t id);

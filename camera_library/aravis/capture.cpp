@@ -326,10 +326,11 @@ void Camera::fill(ImageMemory *target, ArvBuffer *buffer, uint64_t number, int32
   info.height = std::min(height, target->height);
   info.color_mode = colorMode_;
   info.bits_per_pixel = target->bitsPerPixel;
-  info.exposure_ms = cached_.exposureMs;
-  std::memcpy(info.gain, cached_.gain, sizeof(info.gain));
-  info.aoi_x = cached_.aoiX;
-  info.aoi_y = cached_.aoiY;
+  const SequenceValues values = valuesOfSet(set);
+  info.exposure_ms = values.exposureMs;
+  std::memcpy(info.gain, values.gain, sizeof(info.gain));
+  info.aoi_x = values.aoiX;
+  info.aoi_y = values.aoiY;
   info.trigger_mode = triggerMode_;
   info.sequencer_set = static_cast<uint8_t>(set);
   target->filled = true;
@@ -351,6 +352,25 @@ void Camera::fill(ImageMemory *target, ArvBuffer *buffer, uint64_t number, int32
   delivered_.notify_all();
   events_.signal(VEXO_EVENT_FRAME);
   events_.post(VEXO_MESSAGE_FRAME);
+}
+
+// The values a frame of `set` was taken with: while the sequence runs, the
+// features it switches come from the set as it was stored (the camera
+// applies them per frame; the library's copy of the camera's own values
+// does not follow); the others are the camera's own.
+SequenceValues Camera::valuesOfSet(int32_t set) const {
+  SequenceValues values = cached_;
+  if (!sequencerRunning_ || set < 0 || static_cast<size_t>(set) >= sequence_.sets.size())
+    return values;
+  const SequenceSet &stored = sequence_.sets[static_cast<size_t>(set)];
+  if (!stored.stored) return values;
+  const uint32_t features = sequence_.enabledFeatures;
+  if (features & VEXO_SEQ_FEATURE_EXPOSURE) values.exposureMs = stored.values.exposureMs;
+  if (features & VEXO_SEQ_FEATURE_GAIN)
+    std::memcpy(values.gain, stored.values.gain, sizeof(values.gain));
+  if (features & VEXO_SEQ_FEATURE_AOI_OFFSET_X) values.aoiX = stored.values.aoiX;
+  if (features & VEXO_SEQ_FEATURE_AOI_OFFSET_Y) values.aoiY = stored.values.aoiY;
+  return values;
 }
 
 void Camera::fillFromWaiting(ImageMemory *memory) {

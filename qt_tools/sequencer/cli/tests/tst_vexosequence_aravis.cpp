@@ -102,18 +102,16 @@ void TestVexoSequenceAravis::runRecordsTheRing() {
   verifyRecordedRing(out, QStringLiteral("png"), ring, 30, false);
   if (QTest::currentTestFailed()) return;
 
-  // frames.csv has the exposure the library reports with each image.
-  QVector<double> recorded, expected;
+  // frames.csv has the exposure and gain of each image's set, as the
+  // library reports them with the image (the camera switches its values per
+  // frame; the library's copy of the camera's own values does not).
   const QStringList rows = csvRows(out);
   for (int i = 0; i < rows.size(); ++i) {
-    recorded << rows[i].section(QLatin1Char(','), 2, 2).toDouble();
-    expected << ring[i % ring.size()].exposureMs;
+    const QStringList fields = rows[i].split(QLatin1Char(','));
+    const SetSpec &set = ring[i % ring.size()];
+    QCOMPARE(fields.value(2).toDouble(), set.exposureMs);
+    QCOMPARE(fields.value(3).toInt(), set.gain);
   }
-  QEXPECT_FAIL("",
-               "the library reports the camera's own exposure (outside the sequence) with every "
-               "image, not that of the image's set; the camera's registers do follow the sets",
-               Continue);
-  QCOMPARE(recorded, expected);
 
   // The camera is back in its editing state: sequencer off, triggered.
   QCOMPARE(m_fake->registerValue(vexo_arv_fake::GvFake::kSequencerModeRegister), 0u);
