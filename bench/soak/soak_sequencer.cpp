@@ -4,9 +4,12 @@
 // Stop and Start, Load Camera Configuration (a file saved once at the
 // start), and Change Camera to the same camera with the boxes built anew.
 //
-// It prints the resident set size after a warm-up (the first round) and at
-// the end, and the growth with its goal (<= 1 MB over ten minutes). It
-// exits non-zero on:
+// It prints the resident set size after every round, after a warm-up (the
+// first round), at half time and at the end, and the growth over the second
+// half, scaled to ten minutes, with its goal (<= 1 MB): the second half
+// leaves out what fills up once (heaps, the simulator's bounded call trace).
+// All figures are taken at the same point of a round, with the run stopped
+// and the boxes just built. It exits non-zero on:
 // - a hang: no frame shown for 5 s while the camera is plugged in and the
 //   sequence runs (a watchdog thread sees it even when the GUI thread is
 //   stuck);
@@ -301,7 +304,9 @@ int main(int argc, char *argv[]) {
   sim.traceClear();
   const int threadsBefore = threadCount();
   bool ok = true;
-  double warmMb = 0.0, endMb = 0.0;
+  // RSS after the warm-up, at the first round end past half time, at the end.
+  double warmMb = 0.0, halfMb = 0.0, endMb = 0.0;
+  qint64 warmMs = 0, halfMs = 0, endMs = 0;
   int rounds = 0;
   long frames = 0;
   {
@@ -337,24 +342,43 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "Change Camera left no camera or the old boxes\n");
         ok = false;
       }
-      if (++rounds == 1) {
-        warmMb = residentMb();
-        std::printf("RSS after warm-up (one round): %.1f MB\n", warmMb);
-        std::fflush(stdout);
+      ++rounds;
+      endMb = residentMb();
+      endMs = clock.elapsed();
+      std::printf("round %d at %lld s: RSS %.1f MB\n", rounds, endMs / 1000, endMb);
+      std::fflush(stdout);
+      if (rounds == 1) {
+        warmMb = endMb;
+        warmMs = endMs;
+      }
+      if (halfMs == 0 && rounds > 1 && endMs >= qint64(seconds) * 500) {
+        halfMb = endMb;
+        halfMs = endMs;
       }
     }
     soak.stop();
-    endMb = residentMb();
     frames = watch.frames;
     watch.stop();
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  std::printf("%d rounds in %d s, %ld frames shown\n", rounds, seconds, frames);
-  const double growth = endMb - warmMb;
+  std::printf("%d rounds in %lld s, %ld frames shown\n", rounds, endMs / 1000, frames);
   std::printf(
-      "RSS at the end: %.1f MB; growth after warm-up %.2f MB (goal <= 1 MB over 600 s: %s)\n",
-      endMb, growth, growth <= 1.0 ? "met" : "not met");
+      "RSS after warm-up (round 1, %lld s): %.1f MB; at the end (%lld s): %.1f MB; "
+      "growth after warm-up %.2f MB\n",
+      warmMs / 1000, warmMb, endMs / 1000, endMb, endMb - warmMb);
+  if (halfMs > 0 && endMs > halfMs) {
+    const double halfGrowth = endMb - halfMb;
+    const double per600s = halfGrowth * 600000.0 / double(endMs - halfMs);
+    std::printf(
+        "RSS growth over the second half (%lld s to %lld s): %.2f MB, %.2f MB per 600 s "
+        "(goal <= 1 MB per 600 s: %s)\n",
+        halfMs / 1000, endMs / 1000, halfGrowth, per600s, per600s <= 1.0 ? "met" : "not met");
+  } else {
+    std::printf(
+        "RSS growth over the second half: too short a run (goal <= 1 MB per 600 s: not "
+        "measured)\n");
+  }
   if (answerer.unexpectedBoxes)
     std::printf("%d unexpected message boxes\n", answerer.unexpectedBoxes);
 
