@@ -7,9 +7,12 @@
 // It prints the resident set size after every round, after a warm-up (the
 // first round), at half time and at the end, and the growth over the second
 // half, scaled to ten minutes, with its goal (<= 1 MB): the second half
-// leaves out what fills up once (heaps, the simulator's bounded call trace).
-// All figures are taken at the same point of a round, with the run stopped
-// and the boxes just built. It exits non-zero on:
+// leaves out what fills up once (heaps, pools, caches). All figures are
+// taken at the same point of a round, with the run stopped and the boxes
+// just built. The simulator's record of camera calls (kept for tests, up to
+// 100 000 lines, some 10 MB) is cleared every round: it is the simulated
+// library's, not the program's, and a real camera library keeps none. It
+// exits non-zero on:
 // - a hang: no frame shown for 5 s while the camera is plugged in and the
 //   sequence runs (a watchdog thread sees it even when the GUI thread is
 //   stuck);
@@ -343,6 +346,7 @@ int main(int argc, char *argv[]) {
         ok = false;
       }
       ++rounds;
+      sim.traceClear();
       endMb = residentMb();
       endMs = clock.elapsed();
       std::printf("round %d at %lld s: RSS %.1f MB\n", rounds, endMs / 1000, endMb);
