@@ -60,6 +60,9 @@ namespace {
 constexpr quint32 kDeviceId = 4;
 constexpr int kSets = 32;
 constexpr qint64 kHangMs = 5000;
+// A round takes about ten seconds, some forty on a busy machine; one that
+// has not ended after this long is stuck (a dialog nobody answers, say).
+constexpr qint64 kStuckRoundMs = 180000;
 
 double residentMb() {
   FILE *file = std::fopen("/proc/self/statm", "r");
@@ -151,7 +154,8 @@ bool waitUntil(Condition done, int timeoutMs) {
 }
 
 // Sees frames arrive and, from a thread of its own, whether they stop
-// arriving while they are due: the GUI thread may be the one that is stuck.
+// arriving while they are due, or a round does not end: the GUI thread may
+// be the one that is stuck.
 class HangWatch {
  public:
   HangWatch() {
@@ -169,6 +173,7 @@ class HangWatch {
     if (due && !m_due) m_lastFrameMs = m_clock.elapsed();
     m_due = due;
   }
+  void roundEnded() { m_lastRoundMs = m_clock.elapsed(); }
   void stop() {
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();
@@ -187,11 +192,18 @@ class HangWatch {
         std::fflush(stderr);
         _exit(2);
       }
+      const qint64 round = m_clock.elapsed() - m_lastRoundMs;
+      if (round > kStuckRoundMs) {
+        std::fprintf(stderr, "stuck: no round ended for %lld ms\n", static_cast<long long>(round));
+        std::fflush(stderr);
+        _exit(2);
+      }
     }
   }
 
   QElapsedTimer m_clock;  // only read (elapsed) once started: safe across threads
   std::atomic<qint64> m_lastFrameMs{0};
+  std::atomic<qint64> m_lastRoundMs{0};
   std::atomic<bool> m_due{false};
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
@@ -346,6 +358,7 @@ int main(int argc, char *argv[]) {
         ok = false;
       }
       ++rounds;
+      watch.roundEnded();
       sim.traceClear();
       endMb = residentMb();
       endMs = clock.elapsed();
