@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -135,8 +136,14 @@ class ModalAnswerer : public QObject {
       cameras->tableView()->selectRow(row);
       cameras->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     } else if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-      files->selectFile(fileName);
-      static_cast<QDialog *>(files)->accept();  // QFileDialog::accept checks the name
+      // selectFile leaves the name field alone while it has the focus (and
+      // accept then has no name and stays open), so the name is typed in.
+      auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+      if (name)
+        name->setText(fileName);
+      else
+        files->selectFile(fileName);
+      static_cast<QDialog *>(files)->accept();  // QFileDialog's own is protected
     }
   }
 
