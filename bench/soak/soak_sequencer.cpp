@@ -398,6 +398,11 @@ int main(int argc, char *argv[]) {
         "RSS growth over the second half (%lld s to %lld s): %.2f MB, %.2f MB per 600 s "
         "(goal <= 1 MB per 600 s: %s)\n",
         halfMs / 1000, endMs / 1000, halfGrowth, per600s, per600s <= 1.0 ? "met" : "not met");
+#if defined(__SANITIZE_ADDRESS__)
+    std::printf(
+        "(AddressSanitizer holds freed memory back in its quarantine, up to 256 MB: "
+        "under it this growth is mostly the quarantine's)\n");
+#endif
   } else {
     std::printf(
         "RSS growth over the second half: too short a run (goal <= 1 MB per 600 s: not "
