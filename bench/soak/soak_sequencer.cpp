@@ -400,8 +400,8 @@ int main(int argc, char *argv[]) {
         halfMs / 1000, endMs / 1000, halfGrowth, per600s, per600s <= 1.0 ? "met" : "not met");
 #if defined(__SANITIZE_ADDRESS__)
     std::printf(
-        "(AddressSanitizer holds freed memory back in its quarantine, up to 256 MB: "
-        "under it this growth is mostly the quarantine's)\n");
+        "(AddressSanitizer holds freed memory back in its quarantine, up to 256 MB, "
+        "and keeps allocator caches of its own: under it the growth counts them too)\n");
 #endif
   } else {
     std::printf(
