@@ -4,8 +4,14 @@
 // Stop and Start, Load Camera Configuration (a file saved once at the
 // start), and Change Camera to the same camera with the boxes built anew.
 //
-// It prints the resident set size after a warm-up (the first round) and at
-// the end, and the growth with its goal (<= 1 MB over ten minutes). It
+// It prints the resident set size after every round, after a warm-up (the
+// first round), at half time and at the end, and the growth over the second
+// half, scaled to ten minutes, with its goal (<= 1 MB): the second half
+// leaves out what fills up once (heaps, pools, caches). All figures are
+// taken at the same point of a round, with the run stopped and the boxes
+// just built. The simulator's record of camera calls (kept for tests, up to
+// 100 000 lines, some 10 MB) is cleared every round: it is the simulated
+// library's, not the program's, and a real camera library keeps none. It
 // exits non-zero on:
 // - a hang: no frame shown for 5 s while the camera is plugged in and the
 //   sequence runs (a watchdog thread sees it even when the GUI thread is
@@ -27,6 +33,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -54,6 +61,9 @@ namespace {
 constexpr quint32 kDeviceId = 4;
 constexpr int kSets = 32;
 constexpr qint64 kHangMs = 5000;
+// A round takes about ten seconds, some forty on a busy machine; one that
+// has not ended after this long is stuck (a dialog nobody answers, say).
+constexpr qint64 kStuckRoundMs = 180000;
 
 double residentMb() {
   FILE *file = std::fopen("/proc/self/statm", "r");
@@ -126,8 +136,14 @@ class ModalAnswerer : public QObject {
       cameras->tableView()->selectRow(row);
       cameras->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     } else if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-      files->selectFile(fileName);
-      static_cast<QDialog *>(files)->accept();  // QFileDialog::accept checks the name
+      // selectFile leaves the name field alone while it has the focus (and
+      // accept then has no name and stays open), so the name is typed in.
+      auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+      if (name)
+        name->setText(fileName);
+      else
+        files->selectFile(fileName);
+      static_cast<QDialog *>(files)->accept();  // QFileDialog's own is protected
     }
   }
 
@@ -145,7 +161,8 @@ bool waitUntil(Condition done, int timeoutMs) {
 }
 
 // Sees frames arrive and, from a thread of its own, whether they stop
-// arriving while they are due: the GUI thread may be the one that is stuck.
+// arriving while they are due, or a round does not end: the GUI thread may
+// be the one that is stuck.
 class HangWatch {
  public:
   HangWatch() {
@@ -163,6 +180,7 @@ class HangWatch {
     if (due && !m_due) m_lastFrameMs = m_clock.elapsed();
     m_due = due;
   }
+  void roundEnded() { m_lastRoundMs = m_clock.elapsed(); }
   void stop() {
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();
@@ -181,11 +199,18 @@ class HangWatch {
         std::fflush(stderr);
         _exit(2);
       }
+      const qint64 round = m_clock.elapsed() - m_lastRoundMs;
+      if (round > kStuckRoundMs) {
+        std::fprintf(stderr, "stuck: no round ended for %lld ms\n", static_cast<long long>(round));
+        std::fflush(stderr);
+        _exit(2);
+      }
     }
   }
 
   QElapsedTimer m_clock;  // only read (elapsed) once started: safe across threads
   std::atomic<qint64> m_lastFrameMs{0};
+  std::atomic<qint64> m_lastRoundMs{0};
   std::atomic<bool> m_due{false};
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
@@ -301,7 +326,9 @@ int main(int argc, char *argv[]) {
   sim.traceClear();
   const int threadsBefore = threadCount();
   bool ok = true;
-  double warmMb = 0.0, endMb = 0.0;
+  // RSS after the warm-up, at the first round end past half time, at the end.
+  double warmMb = 0.0, halfMb = 0.0, endMb = 0.0;
+  qint64 warmMs = 0, halfMs = 0, endMs = 0;
   int rounds = 0;
   long frames = 0;
   {
@@ -337,24 +364,50 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "Change Camera left no camera or the old boxes\n");
         ok = false;
       }
-      if (++rounds == 1) {
-        warmMb = residentMb();
-        std::printf("RSS after warm-up (one round): %.1f MB\n", warmMb);
-        std::fflush(stdout);
+      ++rounds;
+      watch.roundEnded();
+      sim.traceClear();
+      endMb = residentMb();
+      endMs = clock.elapsed();
+      std::printf("round %d at %lld s: RSS %.1f MB\n", rounds, endMs / 1000, endMb);
+      std::fflush(stdout);
+      if (rounds == 1) {
+        warmMb = endMb;
+        warmMs = endMs;
+      }
+      if (halfMs == 0 && rounds > 1 && endMs >= qint64(seconds) * 500) {
+        halfMb = endMb;
+        halfMs = endMs;
       }
     }
     soak.stop();
-    endMb = residentMb();
     frames = watch.frames;
     watch.stop();
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  std::printf("%d rounds in %d s, %ld frames shown\n", rounds, seconds, frames);
-  const double growth = endMb - warmMb;
+  std::printf("%d rounds in %lld s, %ld frames shown\n", rounds, endMs / 1000, frames);
   std::printf(
-      "RSS at the end: %.1f MB; growth after warm-up %.2f MB (goal <= 1 MB over 600 s: %s)\n",
-      endMb, growth, growth <= 1.0 ? "met" : "not met");
+      "RSS after warm-up (round 1, %lld s): %.1f MB; at the end (%lld s): %.1f MB; "
+      "growth after warm-up %.2f MB\n",
+      warmMs / 1000, warmMb, endMs / 1000, endMb, endMb - warmMb);
+  if (halfMs > 0 && endMs > halfMs) {
+    const double halfGrowth = endMb - halfMb;
+    const double per600s = halfGrowth * 600000.0 / double(endMs - halfMs);
+    std::printf(
+        "RSS growth over the second half (%lld s to %lld s): %.2f MB, %.2f MB per 600 s "
+        "(goal <= 1 MB per 600 s: %s)\n",
+        halfMs / 1000, endMs / 1000, halfGrowth, per600s, per600s <= 1.0 ? "met" : "not met");
+#if defined(__SANITIZE_ADDRESS__)
+    std::printf(
+        "(AddressSanitizer holds freed memory back in its quarantine, up to 256 MB, "
+        "and keeps allocator caches of its own: under it the growth counts them too)\n");
+#endif
+  } else {
+    std::printf(
+        "RSS growth over the second half: too short a run (goal <= 1 MB per 600 s: not "
+        "measured)\n");
+  }
   if (answerer.unexpectedBoxes)
     std::printf("%d unexpected message boxes\n", answerer.unexpectedBoxes);
 

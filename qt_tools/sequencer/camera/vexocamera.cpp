@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cameraerrors.h"
+#include "mallocthresholds.h"
 #include "vexowindowseventthread.h"
 
 namespace {
@@ -65,6 +66,9 @@ void VexoCaptureThread::run() {
 VexoCamera::VexoCamera(int deviceId)
     : QObject(nullptr), m_handle(deviceId | VEXO_OPEN_BY_DEVICE_ID), m_deviceId(deviceId) {
   registerFrameType();
+  // Frames and their pictures are megabytes each and made on threads that
+  // come and go: see mallocthresholds.h.
+  vexo::pinMallocThresholds();
   CHECK(cl_open_camera(&m_handle, nullptr), "VexoCamera::VexoCamera");
   try {
     configurate();

@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -93,8 +94,16 @@ QLabel *SequencerProperty::subLabel(const QString &text) {
 const QString SequencerProperty::kEditorWidgetStyle = QStringLiteral("max-width: 95px;");
 
 void SequencerProperty::styleEditorWidget(QWidget *widget) {
-  if (auto *spinBox = qobject_cast<QAbstractSpinBox *>(widget))
+  if (auto *spinBox = qobject_cast<QAbstractSpinBox *>(widget)) {
     spinBox->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    // Qt's style-sheet style caches rules for a spin box's line edit (which
+    // it styles through the spin box) but forgets them only for widgets it
+    // styles themselves: with a style sheet of its own (one that sets
+    // nothing) the line edit's entries go with it, instead of piling up
+    // every time the boxes are built anew.
+    if (auto *edit = spinBox->findChild<QLineEdit *>())
+      edit->setStyleSheet(QStringLiteral("/* styled through its spin box */"));
+  }
   widget->setStyleSheet(kEditorWidgetStyle);
 }
 
