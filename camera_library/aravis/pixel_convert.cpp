@@ -278,6 +278,81 @@ bool bayerToMode(const uint8_t *src, int width, int height, int srcStride, uint3
   }
 }
 
+// Grey of one row from pixel `from` on: the luma of each pixel's cell.
+void bayerRowToGrey(const uint8_t *redRow, const uint8_t *blueRow, const BayerLayout &l, int width,
+                    uint8_t *out, int from, int outWidth) {
+  for (int x = from; x < outWidth; ++x) {
+    const int cx = std::min(x & ~1, std::max(0, width - 2));
+    const int r = redRow[std::min(cx + l.redColumn, width - 1)];
+    const int b = blueRow[std::min(cx + l.blueColumn, width - 1)];
+    const int g = (redRow[std::min(cx + 1 - l.redColumn, width - 1)] +
+                   blueRow[std::min(cx + 1 - l.blueColumn, width - 1)] + 1) >>
+                  1;
+    out[x] = luma(r, g, b);
+  }
+}
+
+// Eight cells of a row pair into sixteen grey pixels of both output rows:
+// red, green mean and blue as in demosaicBlock, widened to 16 bits, the luma
+// (at most 255 * 256 + 128, so it fits in an unsigned 16-bit lane) shifted
+// down and each cell's value doubled into its two pixels.
+__attribute__((target("ssse3"))) int bayerCellsToGreySsse3(const uint8_t *redRow,
+                                                           const uint8_t *blueRow,
+                                                           const DemosaicMasks &m, uint8_t *out0,
+                                                           uint8_t *out1, int cells) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i redBlueWeights = _mm_set1_epi16(29 << 8 | 77);  // bytes 77, 29
+  const __m128i greenWeight = _mm_set1_epi16(150), half = _mm_set1_epi16(128);
+  int c = 0;
+  for (; c + 8 <= cells; c += 8) {
+    const __m128i red = _mm_shuffle_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(redRow + 2 * c)), m.redRow);
+    const __m128i blue = _mm_shuffle_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(blueRow + 2 * c)), m.blueRow);
+    const __m128i green = _mm_avg_epu8(red, blue);
+    // 77 * red + 29 * blue of each cell from its interleaved red and blue
+    // (at most 106 * 255, within pmaddubsw's signed 16-bit result).
+    const __m128i redBlue = _mm_maddubs_epi16(_mm_unpacklo_epi8(red, blue), redBlueWeights);
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(redBlue, half),
+                                      _mm_mullo_epi16(_mm_unpackhi_epi8(green, zero), greenWeight));
+    const __m128i grey = _mm_srli_epi16(sum, 8);
+    const __m128i pixels = _mm_or_si128(grey, _mm_slli_epi16(grey, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out0 + 2 * c), pixels);
+    if (out1) _mm_storeu_si128(reinterpret_cast<__m128i *>(out1 + 2 * c), pixels);
+  }
+  return c;
+}
+
+// Demosaics into grey (the luma of each cell's colour). Both rows of a pair
+// share their cells: eight cells at a time with SSSE3 where the CPU has them
+// and `simd` allows, pixel by pixel elsewhere and at the end of a row.
+void bayerToGrey(const uint8_t *src, int width, int height, int srcStride, uint32_t format,
+                 uint8_t *dst, int outWidth, int outHeight, int dstPitch, bool simd) {
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  simd = simd && ssse3;
+  const BayerLayout l = bayerLayout(format);
+  // The masks pick reds, blues and greens only: any byte order will do.
+  const DemosaicMasks masks = simd ? demosaicMasks<2, 1, 0, 3>(l) : DemosaicMasks{};
+  for (int y = 0; y < outHeight; y += simd ? 2 : 1) {
+    const int row0 = std::min(y, height - 1) & ~1;
+    const int row1 = std::min(row0 + 1, height - 1);
+    const uint8_t *top = src + static_cast<size_t>(row0) * srcStride;
+    const uint8_t *bottom = src + static_cast<size_t>(row1) * srcStride;
+    const uint8_t *redRow = l.redRow == 0 ? top : bottom;
+    const uint8_t *blueRow = l.blueRow == 0 ? top : bottom;
+    uint8_t *out0 = dst + static_cast<size_t>(y) * dstPitch;
+    if (!simd) {
+      bayerRowToGrey(redRow, blueRow, l, width, out0, 0, outWidth);
+      continue;
+    }
+    // y is even here, so rows y and y + 1 lie in the same cells.
+    uint8_t *out1 = y + 1 < outHeight ? out0 + dstPitch : nullptr;
+    const int done = 2 * bayerCellsToGreySsse3(redRow, blueRow, masks, out0, out1, outWidth / 2);
+    bayerRowToGrey(redRow, blueRow, l, width, out0, done, outWidth);
+    if (out1) bayerRowToGrey(redRow, blueRow, l, width, out1, done, outWidth);
+  }
+}
+
 // Swaps red and blue of 24-bit pixels. Sixteen pixels (48 bytes) at a time
 // with SSSE3 byte shuffles where the CPU has them (checked when the library
 // loads), one pixel at a time elsewhere and at the ends of a row. Frames
@@ -489,26 +564,7 @@ void convertFrameWith(const uint8_t *src, int width, int height, int srcStride, 
     return;
   }
   if (isBayer8(format) && mode == VEXO_CM_MONO8) {
-    // Demosaic a row pair at a time into a scratch row, then take the luma.
-    const BayerLayout l = bayerLayout(format);
-    for (int y = 0; y < h; ++y) {
-      const int row0 = std::min(y, height - 1) & ~1;
-      const int row1 = std::min(row0 + 1, height - 1);
-      const uint8_t *top = src + static_cast<size_t>(row0) * srcStride;
-      const uint8_t *bottom = src + static_cast<size_t>(row1) * srcStride;
-      const uint8_t *redRow = l.redRow == 0 ? top : bottom;
-      const uint8_t *blueRow = l.blueRow == 0 ? top : bottom;
-      uint8_t *out = dst + static_cast<size_t>(y) * dstPitch;
-      for (int x = 0; x < w; ++x) {
-        const int cx = std::min(x & ~1, std::max(0, width - 2));
-        const int r = redRow[std::min(cx + l.redColumn, width - 1)];
-        const int b = blueRow[std::min(cx + l.blueColumn, width - 1)];
-        const int g = (redRow[std::min(cx + 1 - l.redColumn, width - 1)] +
-                       blueRow[std::min(cx + 1 - l.blueColumn, width - 1)] + 1) >>
-                      1;
-        out[x] = luma(r, g, b);
-      }
-    }
+    bayerToGrey(src, width, height, srcStride, format, dst, w, h, dstPitch, simd);
     return;
   }
   if (mode == VEXO_CM_UYVY_PACKED && format == kYuv422Yuyv) {
