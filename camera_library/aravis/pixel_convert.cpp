@@ -292,18 +292,20 @@ void bayerRowToGrey(const uint8_t *redRow, const uint8_t *blueRow, const BayerLa
   }
 }
 
-// Eight cells of a row pair into sixteen grey pixels of both output rows:
-// red, green mean and blue as in demosaicBlock, widened to 16 bits, the luma
-// (at most 255 * 256 + 128, so it fits in an unsigned 16-bit lane) shifted
-// down and each cell's value doubled into its two pixels.
+// Cells [from, cells) of a row pair into grey pixels of both output rows,
+// eight cells (sixteen pixels) at a time while eight remain; returns the
+// first cell left. Red, green mean and blue as in demosaicBlock, widened to
+// 16 bits, the luma (at most 255 * 256 + 128, so it fits in an unsigned
+// 16-bit lane) shifted down and each cell's value doubled into its two
+// pixels.
 __attribute__((target("ssse3"))) int bayerCellsToGreySsse3(const uint8_t *redRow,
                                                            const uint8_t *blueRow,
                                                            const DemosaicMasks &m, uint8_t *out0,
-                                                           uint8_t *out1, int cells) {
+                                                           uint8_t *out1, int from, int cells) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i redBlueWeights = _mm_set1_epi16(29 << 8 | 77);  // bytes 77, 29
   const __m128i greenWeight = _mm_set1_epi16(150), half = _mm_set1_epi16(128);
-  int c = 0;
+  int c = from;
   for (; c + 8 <= cells; c += 8) {
     const __m128i red = _mm_shuffle_epi8(
         _mm_loadu_si128(reinterpret_cast<const __m128i *>(redRow + 2 * c)), m.redRow);
@@ -323,12 +325,44 @@ __attribute__((target("ssse3"))) int bayerCellsToGreySsse3(const uint8_t *redRow
   return c;
 }
 
+// The same sixteen cells at a time with AVX2: each 128-bit lane works as
+// the SSSE3 loop on its eight cells, and lane order is output order.
+__attribute__((target("avx2"))) int bayerCellsToGreyAvx2(const uint8_t *redRow,
+                                                         const uint8_t *blueRow,
+                                                         const DemosaicMasks &m, uint8_t *out0,
+                                                         uint8_t *out1, int cells) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i pickRed = _mm256_broadcastsi128_si256(m.redRow);
+  const __m256i pickBlue = _mm256_broadcastsi128_si256(m.blueRow);
+  const __m256i redBlueWeights = _mm256_set1_epi16(29 << 8 | 77);  // bytes 77, 29
+  const __m256i greenWeight = _mm256_set1_epi16(150), half = _mm256_set1_epi16(128);
+  int c = 0;
+  for (; c + 16 <= cells; c += 16) {
+    const __m256i red = _mm256_shuffle_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(redRow + 2 * c)), pickRed);
+    const __m256i blue = _mm256_shuffle_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blueRow + 2 * c)), pickBlue);
+    const __m256i green = _mm256_avg_epu8(red, blue);
+    const __m256i redBlue = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(red, blue), redBlueWeights);
+    const __m256i sum =
+        _mm256_add_epi16(_mm256_add_epi16(redBlue, half),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(green, zero), greenWeight));
+    const __m256i grey = _mm256_srli_epi16(sum, 8);
+    const __m256i pixels = _mm256_or_si256(grey, _mm256_slli_epi16(grey, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out0 + 2 * c), pixels);
+    if (out1) _mm256_storeu_si256(reinterpret_cast<__m256i *>(out1 + 2 * c), pixels);
+  }
+  return c;
+}
+
 // Demosaics into grey (the luma of each cell's colour). Both rows of a pair
-// share their cells: eight cells at a time with SSSE3 where the CPU has them
-// and `simd` allows, pixel by pixel elsewhere and at the end of a row.
+// share their cells: sixteen cells at a time with AVX2 and the remaining
+// eight with SSSE3 where the CPU has them and `simd` allows, pixel by pixel
+// elsewhere and at the end of a row.
 void bayerToGrey(const uint8_t *src, int width, int height, int srcStride, uint32_t format,
                  uint8_t *dst, int outWidth, int outHeight, int dstPitch, bool simd) {
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  static const bool avx2 = __builtin_cpu_supports("avx2");
   simd = simd && ssse3;
   const BayerLayout l = bayerLayout(format);
   // The masks pick reds, blues and greens only: any byte order will do.
@@ -347,7 +381,9 @@ void bayerToGrey(const uint8_t *src, int width, int height, int srcStride, uint3
     }
     // y is even here, so rows y and y + 1 lie in the same cells.
     uint8_t *out1 = y + 1 < outHeight ? out0 + dstPitch : nullptr;
-    const int done = 2 * bayerCellsToGreySsse3(redRow, blueRow, masks, out0, out1, outWidth / 2);
+    const int cells = outWidth / 2;
+    const int wide = avx2 ? bayerCellsToGreyAvx2(redRow, blueRow, masks, out0, out1, cells) : 0;
+    const int done = 2 * bayerCellsToGreySsse3(redRow, blueRow, masks, out0, out1, wide, cells);
     bayerRowToGrey(redRow, blueRow, l, width, out0, done, outWidth);
     if (out1) bayerRowToGrey(redRow, blueRow, l, width, out1, done, outWidth);
   }
