@@ -55,12 +55,14 @@ int main() {
       {"1280x1024 BayerRG8 -> mode 129 (RGB24)", 1280, 1024, kBayerRG8, VEXO_CM_RGB8_PACKED, 24},
       {"1280x1024 BayerRG8 -> mode 1 (BGR24)", 1280, 1024, kBayerRG8, VEXO_CM_BGR8_PACKED, 24},
       {"1280x1024 BayerRG8 -> mode 0 (RGB32)", 1280, 1024, kBayerRG8, VEXO_CM_RGBA8_PACKED, 32},
+      {"1280x1024 BayerRG8 -> mode 6 (Y8)", 1280, 1024, kBayerRG8, VEXO_CM_MONO8, 8},
       {"1280x1024 RGB8 -> mode 1 (BGR24)", 1280, 1024, kRgb8, VEXO_CM_BGR8_PACKED, 24},
       {"1280x1024 Mono8 -> mode 6 (Y8), copied", 1280, 1024, kMono8, VEXO_CM_MONO8, 8},
       {"2048x2048 BayerRG8 -> mode 129 (RGB24)", 2048, 2048, kBayerRG8, VEXO_CM_RGB8_PACKED, 24},
       {"2048x2048 BayerGB8 -> mode 1 (BGR24)", 2048, 2048, kBayerGB8, VEXO_CM_BGR8_PACKED, 24},
       {"5472x3648 BayerRG8 -> mode 1 (BGR24)", 5472, 3648, kBayerRG8, VEXO_CM_BGR8_PACKED, 24},
       {"5472x3648 BayerRG8 -> mode 0 (RGB32)", 5472, 3648, kBayerRG8, VEXO_CM_RGBA8_PACKED, 32},
+      {"5472x3648 BayerRG8 -> mode 6 (Y8)", 5472, 3648, kBayerRG8, VEXO_CM_MONO8, 8},
       {"5472x3648 RGB8 -> mode 1 (BGR24)", 5472, 3648, kRgb8, VEXO_CM_BGR8_PACKED, 24},
   };
   constexpr double kGoal = 1.5;

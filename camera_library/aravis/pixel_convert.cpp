@@ -73,27 +73,135 @@ inline uint64_t pixelPair(uint32_t r, uint32_t g, uint32_t b) {
   return one | one << (8 * Size);
 }
 
-// Demosaics per 2 x 2 cell into an RGB mode with bytes R, G, B of Size.
+// Shuffle masks of the SSSE3 demosaic for one mosaic layout and one output
+// byte order. Sixteen mosaic bytes of the red row and of the blue row (eight
+// cells) are shuffled into [8 reds | 8 greens of the red row] and [8 blues |
+// 8 greens of the blue row]; their byte-wise rounded mean (pavgb, exactly
+// (a + b + 1) >> 1) holds the cells' greens in its upper half, and their low
+// halves side by side hold [8 reds | 8 blues]. Each 16-byte output vector is
+// then one shuffle of the reds and blues or'ed with one of the greens (an
+// index with the top bit set yields 0, the fourth byte of 32-bit pixels).
+struct DemosaicMasks {
+  __m128i redRow, blueRow;
+  __m128i fromRedBlue[4], fromGreen[4];
+};
+
+__m128i bytesOf(const int8_t (&b)[16]) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+}
+
+template <int R, int G, int B, int Size>
+DemosaicMasks demosaicMasks(const BayerLayout &l) {
+  DemosaicMasks m{};
+  int8_t redRow[16], blueRow[16];
+  for (int i = 0; i < 8; ++i) {
+    redRow[i] = static_cast<int8_t>(2 * i + l.redColumn);
+    redRow[8 + i] = static_cast<int8_t>(2 * i + 1 - l.redColumn);
+    blueRow[i] = static_cast<int8_t>(2 * i + l.blueColumn);
+    blueRow[8 + i] = static_cast<int8_t>(2 * i + 1 - l.blueColumn);
+  }
+  m.redRow = bytesOf(redRow);
+  m.blueRow = bytesOf(blueRow);
+  for (int v = 0; v < Size; ++v) {
+    int8_t fromRedBlue[16], fromGreen[16];
+    for (int i = 0; i < 16; ++i) {
+      const int byte = 16 * v + i, channel = byte % Size, cell = byte / Size / 2;
+      fromRedBlue[i] = static_cast<int8_t>(channel == R ? cell : channel == B ? 8 + cell : -1);
+      fromGreen[i] = static_cast<int8_t>(channel == G ? 8 + cell : -1);
+    }
+    m.fromRedBlue[v] = bytesOf(fromRedBlue);
+    m.fromGreen[v] = bytesOf(fromGreen);
+  }
+  return m;
+}
+
+// Eight cells (16 mosaic bytes of each row, from the cell's first column)
+// into sixteen pixels of both output rows, written from the same registers.
+// Streaming stores need 16-byte aligned outputs.
+template <int Size, bool Streaming>
+__attribute__((target("ssse3"), always_inline)) inline void demosaicBlock(const uint8_t *redRow,
+                                                                          const uint8_t *blueRow,
+                                                                          const DemosaicMasks &m,
+                                                                          uint8_t *out0,
+                                                                          uint8_t *out1) {
+  const __m128i red =
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(redRow)), m.redRow);
+  const __m128i blue =
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(blueRow)), m.blueRow);
+  const __m128i redBlue = _mm_unpacklo_epi64(red, blue);
+  const __m128i green = _mm_avg_epu8(red, blue);
+  for (int v = 0; v < Size; ++v) {
+    const __m128i o = _mm_or_si128(_mm_shuffle_epi8(redBlue, m.fromRedBlue[v]),
+                                   _mm_shuffle_epi8(green, m.fromGreen[v]));
+    __m128i *d0 = reinterpret_cast<__m128i *>(out0) + v;
+    __m128i *d1 = out1 ? reinterpret_cast<__m128i *>(out1) + v : nullptr;
+    if (Streaming) {
+      _mm_stream_si128(d0, o);
+      if (d1) _mm_stream_si128(d1, o);
+    } else {
+      _mm_storeu_si128(d0, o);
+      if (d1) _mm_storeu_si128(d1, o);
+    }
+  }
+}
+
+// Cells [from, cells) of a row pair, eight at a time while eight remain;
+// returns the first cell left for the caller. The rows start at their first
+// cell (column 0); out1 is null for a last row without partner.
+template <int Size, bool Streaming>
+__attribute__((target("ssse3"))) int demosaicCellsSsse3(const uint8_t *redRow,
+                                                        const uint8_t *blueRow,
+                                                        const DemosaicMasks &m, uint8_t *out0,
+                                                        uint8_t *out1, int from, int cells) {
+  int c = from;
+  for (; c + 8 <= cells; c += 8)
+    demosaicBlock<Size, Streaming>(redRow + 2 * c, blueRow + 2 * c, m, out0 + 2 * c * Size,
+                                   out1 ? out1 + 2 * c * Size : nullptr);
+  return c;
+}
+
+// Frames at least this large go out with streaming stores: the size of the
+// last-level cache, which the frame would only flush.
+size_t streamingThreshold() {
+  static const size_t threshold = [] {
+    const long cache = sysconf(_SC_LEVEL3_CACHE_SIZE);
+    return static_cast<size_t>(cache > 0 ? cache : 8L << 20);
+  }();
+  return threshold;
+}
+
+// Demosaics per 2 x 2 cell into an RGB mode with bytes R, G, B of Size:
+// eight cells at a time with SSSE3 where the CPU has them and `simd` allows,
+// cell by cell elsewhere and at the end of a row.
 template <int R, int G, int B, int Size>
 void bayerToRgb(const uint8_t *src, int width, int height, int srcStride, uint32_t format,
-                uint8_t *dst, int outWidth, int outHeight, int dstPitch) {
+                uint8_t *dst, int outWidth, int outHeight, int dstPitch, bool simd) {
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  simd = simd && ssse3;
+  const bool streaming = simd &&
+                         static_cast<size_t>(dstPitch) * outHeight >= streamingThreshold() &&
+                         dstPitch % 16 == 0;
   const BayerLayout l = bayerLayout(format);
+  const DemosaicMasks masks = simd ? demosaicMasks<R, G, B, Size>(l) : DemosaicMasks{};
   const int greenColumnOnRedRow = 1 - l.redColumn;
   const int greenColumnOnBlueRow = 1 - l.blueColumn;
   const int cells = outWidth / 2;
   // The last cell of a row is stored exactly; the others may spill 2 (24-bit)
   // bytes into the next cell, which writes them again.
   const int wholeCells = Size == 4 ? cells : cells - 1;
+  bool streamed = false;
   for (int y = 0; y < outHeight; y += 2) {
     // A last odd row reuses the row above it as its cell partner.
     const int row0 = std::min(y, height - 1) & ~1;
     const int row1 = std::min(row0 + 1, height - 1);
     const uint8_t *top = src + static_cast<size_t>(row0) * srcStride;
     const uint8_t *bottom = src + static_cast<size_t>(row1) * srcStride;
-    const uint8_t *redRow = (l.redRow == 0 ? top : bottom) + l.redColumn;
-    const uint8_t *blueRow = (l.blueRow == 0 ? top : bottom) + l.blueColumn;
-    const uint8_t *greenA = (l.redRow == 0 ? top : bottom) + greenColumnOnRedRow;
-    const uint8_t *greenB = (l.blueRow == 0 ? top : bottom) + greenColumnOnBlueRow;
+    const uint8_t *redRowStart = l.redRow == 0 ? top : bottom;
+    const uint8_t *blueRowStart = l.blueRow == 0 ? top : bottom;
+    const uint8_t *redRow = redRowStart + l.redColumn;
+    const uint8_t *blueRow = blueRowStart + l.blueColumn;
+    const uint8_t *greenA = redRowStart + greenColumnOnRedRow;
+    const uint8_t *greenB = blueRowStart + greenColumnOnBlueRow;
     uint8_t *out0 = dst + static_cast<size_t>(y) * dstPitch;
     uint8_t *out1 = y + 1 < outHeight ? out0 + dstPitch : nullptr;
     auto cell = [&](int c) {
@@ -101,6 +209,26 @@ void bayerToRgb(const uint8_t *src, int width, int height, int srcStride, uint32
       return pixelPair<R, G, B, Size>(redRow[x], (greenA[x] + greenB[x] + 1) >> 1, blueRow[x]);
     };
     int c = 0;
+    if (simd) {
+      // Streaming stores start at the first cell whose output is 16-byte
+      // aligned (both rows alike, the pitch being a multiple of 16); the
+      // cells before it are stored exactly.
+      int first = 0;
+      if (streaming)
+        while (first < 8 && (reinterpret_cast<uintptr_t>(out0 + 2 * first * Size) & 15) != 0)
+          ++first;
+      if (streaming && first < 8 && first + 8 <= cells) {
+        for (; c < first; ++c) {
+          const uint64_t v = cell(c);
+          std::memcpy(out0 + 2 * c * Size, &v, 2 * Size);
+          if (out1) std::memcpy(out1 + 2 * c * Size, &v, 2 * Size);
+        }
+        c = demosaicCellsSsse3<Size, true>(redRowStart, blueRowStart, masks, out0, out1, c, cells);
+        streamed = true;
+      } else {
+        c = demosaicCellsSsse3<Size, false>(redRowStart, blueRowStart, masks, out0, out1, 0, cells);
+      }
+    }
     if (out1) {
       for (; c < wholeCells; ++c) {
         const uint64_t v = cell(c);
@@ -130,22 +258,134 @@ void bayerToRgb(const uint8_t *src, int width, int height, int srcStride, uint32
       if (out1) std::memcpy(out1 + x * Size, &v, Size);
     }
   }
+  if (streamed) _mm_sfence();  // streaming stores are seen before the frame is
 }
 
 bool bayerToMode(const uint8_t *src, int width, int height, int srcStride, uint32_t format,
-                 uint8_t *dst, int w, int h, int dstPitch, int32_t mode) {
+                 uint8_t *dst, int w, int h, int dstPitch, int32_t mode, bool simd) {
   switch (mode) {
     case VEXO_CM_BGR8_PACKED:
-      bayerToRgb<2, 1, 0, 3>(src, width, height, srcStride, format, dst, w, h, dstPitch);
+      bayerToRgb<2, 1, 0, 3>(src, width, height, srcStride, format, dst, w, h, dstPitch, simd);
       return true;
     case VEXO_CM_RGB8_PACKED:
-      bayerToRgb<0, 1, 2, 3>(src, width, height, srcStride, format, dst, w, h, dstPitch);
+      bayerToRgb<0, 1, 2, 3>(src, width, height, srcStride, format, dst, w, h, dstPitch, simd);
       return true;
     case VEXO_CM_RGBA8_PACKED:
-      bayerToRgb<2, 1, 0, 4>(src, width, height, srcStride, format, dst, w, h, dstPitch);
+      bayerToRgb<2, 1, 0, 4>(src, width, height, srcStride, format, dst, w, h, dstPitch, simd);
       return true;
     default:
       return false;
+  }
+}
+
+// Grey of one row from pixel `from` on: the luma of each pixel's cell.
+void bayerRowToGrey(const uint8_t *redRow, const uint8_t *blueRow, const BayerLayout &l, int width,
+                    uint8_t *out, int from, int outWidth) {
+  for (int x = from; x < outWidth; ++x) {
+    const int cx = std::min(x & ~1, std::max(0, width - 2));
+    const int r = redRow[std::min(cx + l.redColumn, width - 1)];
+    const int b = blueRow[std::min(cx + l.blueColumn, width - 1)];
+    const int g = (redRow[std::min(cx + 1 - l.redColumn, width - 1)] +
+                   blueRow[std::min(cx + 1 - l.blueColumn, width - 1)] + 1) >>
+                  1;
+    out[x] = luma(r, g, b);
+  }
+}
+
+// Cells [from, cells) of a row pair into grey pixels of both output rows,
+// eight cells (sixteen pixels) at a time while eight remain; returns the
+// first cell left. Red, green mean and blue as in demosaicBlock, widened to
+// 16 bits, the luma (at most 255 * 256 + 128, so it fits in an unsigned
+// 16-bit lane) shifted down and each cell's value doubled into its two
+// pixels.
+__attribute__((target("ssse3"))) int bayerCellsToGreySsse3(const uint8_t *redRow,
+                                                           const uint8_t *blueRow,
+                                                           const DemosaicMasks &m, uint8_t *out0,
+                                                           uint8_t *out1, int from, int cells) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i redBlueWeights = _mm_set1_epi16(29 << 8 | 77);  // bytes 77, 29
+  const __m128i greenWeight = _mm_set1_epi16(150), half = _mm_set1_epi16(128);
+  int c = from;
+  for (; c + 8 <= cells; c += 8) {
+    const __m128i red = _mm_shuffle_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(redRow + 2 * c)), m.redRow);
+    const __m128i blue = _mm_shuffle_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(blueRow + 2 * c)), m.blueRow);
+    const __m128i green = _mm_avg_epu8(red, blue);
+    // 77 * red + 29 * blue of each cell from its interleaved red and blue
+    // (at most 106 * 255, within pmaddubsw's signed 16-bit result).
+    const __m128i redBlue = _mm_maddubs_epi16(_mm_unpacklo_epi8(red, blue), redBlueWeights);
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(redBlue, half),
+                                      _mm_mullo_epi16(_mm_unpackhi_epi8(green, zero), greenWeight));
+    const __m128i grey = _mm_srli_epi16(sum, 8);
+    const __m128i pixels = _mm_or_si128(grey, _mm_slli_epi16(grey, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out0 + 2 * c), pixels);
+    if (out1) _mm_storeu_si128(reinterpret_cast<__m128i *>(out1 + 2 * c), pixels);
+  }
+  return c;
+}
+
+// The same sixteen cells at a time with AVX2: each 128-bit lane works as
+// the SSSE3 loop on its eight cells, and lane order is output order.
+__attribute__((target("avx2"))) int bayerCellsToGreyAvx2(const uint8_t *redRow,
+                                                         const uint8_t *blueRow,
+                                                         const DemosaicMasks &m, uint8_t *out0,
+                                                         uint8_t *out1, int cells) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i pickRed = _mm256_broadcastsi128_si256(m.redRow);
+  const __m256i pickBlue = _mm256_broadcastsi128_si256(m.blueRow);
+  const __m256i redBlueWeights = _mm256_set1_epi16(29 << 8 | 77);  // bytes 77, 29
+  const __m256i greenWeight = _mm256_set1_epi16(150), half = _mm256_set1_epi16(128);
+  int c = 0;
+  for (; c + 16 <= cells; c += 16) {
+    const __m256i red = _mm256_shuffle_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(redRow + 2 * c)), pickRed);
+    const __m256i blue = _mm256_shuffle_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blueRow + 2 * c)), pickBlue);
+    const __m256i green = _mm256_avg_epu8(red, blue);
+    const __m256i redBlue = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(red, blue), redBlueWeights);
+    const __m256i sum =
+        _mm256_add_epi16(_mm256_add_epi16(redBlue, half),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(green, zero), greenWeight));
+    const __m256i grey = _mm256_srli_epi16(sum, 8);
+    const __m256i pixels = _mm256_or_si256(grey, _mm256_slli_epi16(grey, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out0 + 2 * c), pixels);
+    if (out1) _mm256_storeu_si256(reinterpret_cast<__m256i *>(out1 + 2 * c), pixels);
+  }
+  return c;
+}
+
+// Demosaics into grey (the luma of each cell's colour). Both rows of a pair
+// share their cells: sixteen cells at a time with AVX2 and the remaining
+// eight with SSSE3 where the CPU has them and `simd` allows, pixel by pixel
+// elsewhere and at the end of a row.
+void bayerToGrey(const uint8_t *src, int width, int height, int srcStride, uint32_t format,
+                 uint8_t *dst, int outWidth, int outHeight, int dstPitch, bool simd) {
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  simd = simd && ssse3;
+  const BayerLayout l = bayerLayout(format);
+  // The masks pick reds, blues and greens only: any byte order will do.
+  const DemosaicMasks masks = simd ? demosaicMasks<2, 1, 0, 3>(l) : DemosaicMasks{};
+  for (int y = 0; y < outHeight; y += simd ? 2 : 1) {
+    const int row0 = std::min(y, height - 1) & ~1;
+    const int row1 = std::min(row0 + 1, height - 1);
+    const uint8_t *top = src + static_cast<size_t>(row0) * srcStride;
+    const uint8_t *bottom = src + static_cast<size_t>(row1) * srcStride;
+    const uint8_t *redRow = l.redRow == 0 ? top : bottom;
+    const uint8_t *blueRow = l.blueRow == 0 ? top : bottom;
+    uint8_t *out0 = dst + static_cast<size_t>(y) * dstPitch;
+    if (!simd) {
+      bayerRowToGrey(redRow, blueRow, l, width, out0, 0, outWidth);
+      continue;
+    }
+    // y is even here, so rows y and y + 1 lie in the same cells.
+    uint8_t *out1 = y + 1 < outHeight ? out0 + dstPitch : nullptr;
+    const int cells = outWidth / 2;
+    const int wide = avx2 ? bayerCellsToGreyAvx2(redRow, blueRow, masks, out0, out1, cells) : 0;
+    const int done = 2 * bayerCellsToGreySsse3(redRow, blueRow, masks, out0, out1, wide, cells);
+    bayerRowToGrey(redRow, blueRow, l, width, out0, done, outWidth);
+    if (out1) bayerRowToGrey(redRow, blueRow, l, width, out1, done, outWidth);
   }
 }
 
@@ -222,19 +462,10 @@ void swapRowPlain(const uint8_t *__restrict in, uint8_t *__restrict out, int wid
   }
 }
 
-// Frames at least this large go out with streaming stores: the size of the
-// last-level cache, which the frame would only flush.
-size_t streamingThreshold() {
-  static const size_t threshold = [] {
-    const long cache = sysconf(_SC_LEVEL3_CACHE_SIZE);
-    return static_cast<size_t>(cache > 0 ? cache : 8L << 20);
-  }();
-  return threshold;
-}
-
 void swapRedBlue(const uint8_t *src, int width, int height, int srcStride, uint8_t *dst,
-                 int dstPitch) {
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+                 int dstPitch, bool simd) {
+  static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
+  const bool ssse3 = simd && hasSsse3;
   const bool streaming = static_cast<size_t>(dstPitch) * height >= streamingThreshold();
   for (int y = 0; y < height; ++y) {
     const uint8_t *in = src + static_cast<size_t>(y) * srcStride;
@@ -344,8 +575,11 @@ bool isPassThrough(uint32_t format, int32_t mode) {
   }
 }
 
-void convertFrame(const uint8_t *src, int width, int height, int srcStride, uint32_t format,
-                  uint8_t *dst, int dstWidth, int dstHeight, int dstPitch, int32_t mode) {
+namespace {
+
+void convertFrameWith(const uint8_t *src, int width, int height, int srcStride, uint32_t format,
+                      uint8_t *dst, int dstWidth, int dstHeight, int dstPitch, int32_t mode,
+                      bool simd) {
   const int w = std::min(width, dstWidth);
   const int h = std::min(height, dstHeight);
   if (w <= 0 || h <= 0) return;
@@ -358,34 +592,15 @@ void convertFrame(const uint8_t *src, int width, int height, int srcStride, uint
   }
   RgbOrder order{};
   if (isBayer8(format) &&
-      bayerToMode(src, width, height, srcStride, format, dst, w, h, dstPitch, mode))
+      bayerToMode(src, width, height, srcStride, format, dst, w, h, dstPitch, mode, simd))
     return;
   if ((format == kRgb8 && mode == VEXO_CM_BGR8_PACKED) ||
       (format == kBgr8 && mode == VEXO_CM_RGB8_PACKED)) {
-    swapRedBlue(src, w, h, srcStride, dst, dstPitch);
+    swapRedBlue(src, w, h, srcStride, dst, dstPitch, simd);
     return;
   }
   if (isBayer8(format) && mode == VEXO_CM_MONO8) {
-    // Demosaic a row pair at a time into a scratch row, then take the luma.
-    const BayerLayout l = bayerLayout(format);
-    for (int y = 0; y < h; ++y) {
-      const int row0 = std::min(y, height - 1) & ~1;
-      const int row1 = std::min(row0 + 1, height - 1);
-      const uint8_t *top = src + static_cast<size_t>(row0) * srcStride;
-      const uint8_t *bottom = src + static_cast<size_t>(row1) * srcStride;
-      const uint8_t *redRow = l.redRow == 0 ? top : bottom;
-      const uint8_t *blueRow = l.blueRow == 0 ? top : bottom;
-      uint8_t *out = dst + static_cast<size_t>(y) * dstPitch;
-      for (int x = 0; x < w; ++x) {
-        const int cx = std::min(x & ~1, std::max(0, width - 2));
-        const int r = redRow[std::min(cx + l.redColumn, width - 1)];
-        const int b = blueRow[std::min(cx + l.blueColumn, width - 1)];
-        const int g = (redRow[std::min(cx + 1 - l.redColumn, width - 1)] +
-                       blueRow[std::min(cx + 1 - l.blueColumn, width - 1)] + 1) >>
-                      1;
-        out[x] = luma(r, g, b);
-      }
-    }
+    bayerToGrey(src, width, height, srcStride, format, dst, w, h, dstPitch, simd);
     return;
   }
   if (mode == VEXO_CM_UYVY_PACKED && format == kYuv422Yuyv) {
@@ -418,6 +633,21 @@ void convertFrame(const uint8_t *src, int width, int height, int srcStride, uint
       }
     }
   }
+}
+
+}  // namespace
+
+void convertFrame(const uint8_t *src, int width, int height, int srcStride, uint32_t format,
+                  uint8_t *dst, int dstWidth, int dstHeight, int dstPitch, int32_t mode) {
+  convertFrameWith(src, width, height, srcStride, format, dst, dstWidth, dstHeight, dstPitch, mode,
+                   true);
+}
+
+void convertFrameReference(const uint8_t *src, int width, int height, int srcStride,
+                           uint32_t format, uint8_t *dst, int dstWidth, int dstHeight, int dstPitch,
+                           int32_t mode) {
+  convertFrameWith(src, width, height, srcStride, format, dst, dstWidth, dstHeight, dstPitch, mode,
+                   false);
 }
 
 void toBgrx(const uint8_t *src, int width, int height, int srcPitch, int32_t mode, uint8_t *dst) {

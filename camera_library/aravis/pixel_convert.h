@@ -40,6 +40,13 @@ bool isPassThrough(uint32_t format, int32_t mode);
 void convertFrame(const uint8_t *src, int width, int height, int srcStride, uint32_t format,
                   uint8_t *dst, int dstWidth, int dstHeight, int dstPitch, int32_t mode);
 
+// convertFrame without the processor-specific (SIMD) paths: the plain
+// per-pixel code, the reference the fast paths are checked against byte for
+// byte.
+void convertFrameReference(const uint8_t *src, int width, int height, int srcStride,
+                           uint32_t format, uint8_t *dst, int dstWidth, int dstHeight, int dstPitch,
+                           int32_t mode);
+
 // Converts an image memory in colour mode `mode` to 32-bit pixels (blue,
 // green, red, unused), rows of width * 4 bytes, for drawing.
 void toBgrx(const uint8_t *src, int width, int height, int srcPitch, int32_t mode, uint8_t *dst);

@@ -87,6 +87,102 @@ INSTANTIATE_TEST_SUITE_P(Mosaics, BayerLayouts,
                                            BayerCase{"BG", kBayerBG8, 3, 0}),
                          [](const auto &p) { return std::string(p.param.name); });
 
+// The fast (SIMD) demosaic against the plain per-pixel reference, byte for
+// byte, padding and the bytes after the memory included: each mosaic layout
+// into each mode, for widths around the ends of the eight-cell blocks, odd
+// widths and heights, memories narrower, shorter, wider and taller than the
+// frame, and destinations that are not 16-byte aligned.
+struct DemosaicCase {
+  const char *name;
+  uint32_t format;
+  int32_t mode;
+  int bytesPerPixel;
+};
+
+class DemosaicMatchesReference : public ::testing::TestWithParam<DemosaicCase> {};
+
+// A mosaic of pseudo-random bytes (all values, greens whose sum is odd).
+std::vector<uint8_t> noisyFrame(size_t size) {
+  std::vector<uint8_t> frame(size);
+  uint32_t state = 12345;
+  for (uint8_t &b : frame) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(state >> 16);
+  }
+  return frame;
+}
+
+TEST_P(DemosaicMatchesReference, ForEverySizeAndMemory) {
+  const DemosaicCase &c = GetParam();
+  struct Memory {
+    int extraWidth, extraHeight, extraPitch, offset;
+  };
+  for (int width : {1, 2, 3, 15, 16, 17, 18, 19, 31, 32, 33, 34, 47, 48, 49, 64, 101, 130}) {
+    for (int height : {1, 2, 3, 4, 7}) {
+      const int srcStride = width + 3;
+      const std::vector<uint8_t> mosaic = noisyFrame(static_cast<size_t>(srcStride) * height);
+      for (Memory m :
+           {Memory{0, 0, 0, 0}, Memory{-3, -1, 12, 4}, Memory{5, 2, 0, 4}, Memory{0, 0, 16, 8}}) {
+        const int dw = width + m.extraWidth, dh = height + m.extraHeight;
+        if (dw <= 0 || dh <= 0) continue;
+        SCOPED_TRACE(testing::Message()
+                     << width << " x " << height << " into " << dw << " x " << dh << " (pitch +"
+                     << m.extraPitch << ", offset " << m.offset << ")");
+        const int pitch = ((dw * c.bytesPerPixel + 3) & ~3) + m.extraPitch;
+        const size_t bytes = static_cast<size_t>(pitch) * dh + m.offset;
+        Destination fast(bytes), reference(bytes);
+        convertFrame(mosaic.data(), width, height, srcStride, c.format, fast.data() + m.offset, dw,
+                     dh, pitch, c.mode);
+        convertFrameReference(mosaic.data(), width, height, srcStride, c.format,
+                              reference.data() + m.offset, dw, dh, pitch, c.mode);
+        ASSERT_TRUE(fast.bytes == reference.bytes);
+        ASSERT_TRUE(fast.tailUntouched());
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LayoutsAndModes, DemosaicMatchesReference,
+    ::testing::Values(DemosaicCase{"RG_to_BGR24", kBayerRG8, VEXO_CM_BGR8_PACKED, 3},
+                      DemosaicCase{"RG_to_RGB24", kBayerRG8, VEXO_CM_RGB8_PACKED, 3},
+                      DemosaicCase{"RG_to_RGB32", kBayerRG8, VEXO_CM_RGBA8_PACKED, 4},
+                      DemosaicCase{"RG_to_Y8", kBayerRG8, VEXO_CM_MONO8, 1},
+                      DemosaicCase{"GR_to_BGR24", kBayerGR8, VEXO_CM_BGR8_PACKED, 3},
+                      DemosaicCase{"GR_to_RGB24", kBayerGR8, VEXO_CM_RGB8_PACKED, 3},
+                      DemosaicCase{"GR_to_RGB32", kBayerGR8, VEXO_CM_RGBA8_PACKED, 4},
+                      DemosaicCase{"GR_to_Y8", kBayerGR8, VEXO_CM_MONO8, 1},
+                      DemosaicCase{"GB_to_BGR24", kBayerGB8, VEXO_CM_BGR8_PACKED, 3},
+                      DemosaicCase{"GB_to_RGB24", kBayerGB8, VEXO_CM_RGB8_PACKED, 3},
+                      DemosaicCase{"GB_to_RGB32", kBayerGB8, VEXO_CM_RGBA8_PACKED, 4},
+                      DemosaicCase{"GB_to_Y8", kBayerGB8, VEXO_CM_MONO8, 1},
+                      DemosaicCase{"BG_to_BGR24", kBayerBG8, VEXO_CM_BGR8_PACKED, 3},
+                      DemosaicCase{"BG_to_RGB24", kBayerBG8, VEXO_CM_RGB8_PACKED, 3},
+                      DemosaicCase{"BG_to_RGB32", kBayerBG8, VEXO_CM_RGBA8_PACKED, 4},
+                      DemosaicCase{"BG_to_Y8", kBayerBG8, VEXO_CM_MONO8, 1}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+// A 20 MP frame, larger than most last-level caches, goes out with streaming
+// stores from the first 16-byte aligned cell of each row; the destination
+// starts 4 bytes past an alignment so the first cells are stored plainly.
+TEST(PixelConversion, DemosaicOfFramesLargerThanTheCacheMatchesTheReference) {
+  const int width = 5472, height = 3648;
+  const std::vector<uint8_t> mosaic = noisyFrame(static_cast<size_t>(width) * height);
+  for (auto [mode, bytesPerPixel] :
+       {std::pair{VEXO_CM_BGR8_PACKED, 3}, std::pair{VEXO_CM_RGBA8_PACKED, 4}}) {
+    const int pitch = width * bytesPerPixel;
+    const size_t bytes = static_cast<size_t>(pitch) * height + 4;
+    std::vector<uint8_t> fast(bytes + 16, 0xAB), reference(bytes + 16, 0xAB);
+    uint8_t *fastStart = fast.data() + (16 - reinterpret_cast<uintptr_t>(fast.data()) % 16) + 4;
+    uint8_t *referenceStart = reference.data() + (fastStart - fast.data());
+    convertFrame(mosaic.data(), width, height, width, kBayerGB8, fastStart, width, height, pitch,
+                 mode);
+    convertFrameReference(mosaic.data(), width, height, width, kBayerGB8, referenceStart, width,
+                          height, pitch, mode);
+    EXPECT_TRUE(fast == reference) << "mode " << mode;
+  }
+}
+
 TEST(PixelConversion, OddSizesAndSmallerMemoriesStayInside) {
   // 5 x 3 mosaic into a memory of 4 x 2 and of 7 x 5 (larger than the frame).
   std::vector<uint8_t> mosaic(5 * 3, 128);
