@@ -161,11 +161,15 @@ __attribute__((target("ssse3"))) int demosaicCellsSsse3(const uint8_t *redRow,
 }
 
 // Frames at least this large go out with streaming stores: the size of the
-// last-level cache, which the frame would only flush.
+// last-level cache, which the frame would only flush, and at most 32 MB.
+// Virtual machines report their host's whole cache (hundreds of MB), of
+// which a guest's core sees a small part; without the cap a 20 MP frame
+// was written through the cache there, reading every line before writing
+// it, at 1.5 times a copy's cost.
 size_t streamingThreshold() {
   static const size_t threshold = [] {
     const long cache = sysconf(_SC_LEVEL3_CACHE_SIZE);
-    return static_cast<size_t>(cache > 0 ? cache : 8L << 20);
+    return static_cast<size_t>(cache > 0 ? std::min(cache, 32L << 20) : 8L << 20);
   }();
   return threshold;
 }
