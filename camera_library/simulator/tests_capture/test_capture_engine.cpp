@@ -62,7 +62,7 @@ class CaptureEngineTiming : public ::testing::Test {
     setup_.exposureMs = exposureMs;
     setup_.framePeriodMs = 1000.0;
     setup_.triggerMode = VEXO_TRIGGER_SOFTWARE;
-    engine_ = std::make_unique<CaptureEngine>([this] { return setup_; },
+    engine_ = std::make_unique<CaptureEngine>([this] { return setup(); },
                                               [this](int32_t event) {
                                                 {
                                                   std::lock_guard<std::mutex> lock(record_.mutex);
@@ -80,6 +80,10 @@ class CaptureEngineTiming : public ::testing::Test {
     return id;
   }
 
+  FrameSetup setup() {
+    std::lock_guard<std::mutex> lock(setupMutex_);
+    return setup_;
+  }
   void setExposure(double ms) {
     std::lock_guard<std::mutex> lock(setupMutex_);
     setup_.exposureMs = ms;
