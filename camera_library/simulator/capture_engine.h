@@ -109,11 +109,10 @@ class CaptureEngine {
   void waitWhileWritingLocked(std::unique_lock<std::mutex> &lock, const ImageMemory *memory);
   // A frame between the start of its exposure and its publication: the
   // memory it was painted into (0: none), what was painted, and whether it
-  // is lost on its way (transfer error) or has no free buffer (dropped).
+  // found no free buffer (dropped).
   struct FrameInFlight {
     int32_t memoryId = 0;
     FrameRequest request;
-    bool transferFailed = false;
     bool dropped = false;
   };
   // Under mutex_: the start of a frame taken with `setup`: picks its memory
