@@ -323,6 +323,10 @@ int32_t CaptureEngine::stopLive() {
   return VEXO_SUCCESS;
 }
 
+void CaptureEngine::scheduleLocked(Clock::time_point due, uint64_t ticket) {
+  scheduledFrames_.push_back({due, ticket, nextScheduledSerial_++});
+}
+
 void CaptureEngine::dropTriggeredFramesLocked() {
   scheduledFrames_.erase(std::remove_if(scheduledFrames_.begin(), scheduledFrames_.end(),
                                         [](const ScheduledFrame &f) { return f.ticket == 0; }),
@@ -346,7 +350,7 @@ int32_t CaptureEngine::captureFrame(int32_t wait) {
   dropTriggeredFramesLocked();
   const uint64_t ticket = nextTicket_++;
   if (setup.triggerMode == VEXO_TRIGGER_OFF || setup.triggerMode == VEXO_TRIGGER_SOFTWARE) {
-    scheduledFrames_.push_back({Clock::now() + milliseconds(setup.exposureMs), ticket});
+    scheduleLocked(Clock::now() + milliseconds(setup.exposureMs), ticket);
   } else {
     armedCaptures_.push_back(ticket);  // the frame comes with the next trigger
   }
@@ -382,7 +386,7 @@ int32_t CaptureEngine::forceTrigger() {
   } else if (!live_) {
     return VEXO_NO_SUCCESS;  // nothing waits for a trigger
   }
-  scheduledFrames_.push_back({Clock::now() + milliseconds(setup.exposureMs), ticket});
+  scheduleLocked(Clock::now() + milliseconds(setup.exposureMs), ticket);
   changed_.notify_all();
   return VEXO_SUCCESS;
 }
@@ -430,8 +434,9 @@ ImageMemory *CaptureEngine::destinationLocked() {
   return findLocked(activeId_);
 }
 
-void CaptureEngine::produceFrameLocked(std::unique_lock<std::mutex> &lock, const FrameSetup &setup,
-                                       Clock::time_point start, uint64_t ticket) {
+CaptureEngine::FrameInFlight CaptureEngine::startFrameLocked(std::unique_lock<std::mutex> &lock,
+                                                             const FrameSetup &setup) {
+  FrameInFlight frame;
   ImageMemory *memory = destinationLocked();
   if (memory && memory->drawers > 0) {
     // Drawn in place right now: the frame waits until the drawing ends, so
@@ -444,31 +449,59 @@ void CaptureEngine::produceFrameLocked(std::unique_lock<std::mutex> &lock, const
     // A camera closing meanwhile writes nothing into a memory still drawn.
     memory = stopping_ ? nullptr : findLocked(id);
   }
-  const uint64_t number = ++frameNumber_;
+  frame.request = setup.request;
+  frame.request.frameNumber = ++frameNumber_;
+  if (!memory) {
+    // No free buffer: the frame is dropped without notice, unless it is
+    // reported lost on its way anyway.
+    frame.dropped = !transferErrorPending_;
+    return frame;
+  }
+  // A frame already known to be lost leaves the memory as it is.
+  if (transferErrorPending_) return frame;
+  FrameRequest &request = frame.request;
+  request.pitch = memory->pitch;
+  // A memory smaller than the image gets the part that fits.
+  const int32_t bytesPerPixel = (request.bitsPerPixel + 7) / 8;
+  request.width = std::min(request.width, memory->pitch / std::max(1, bytesPerPixel));
+  request.height = std::min(request.height, memory->height);
+  // The memory belongs to the frame until it is published or abandoned:
+  // drawings, release and cl_clear_buffers wait for it.
+  memory->writing = true;
+  frame.memoryId = memory->id;
+  lock.unlock();
+  generator_->render(request, memory->pixels.get());
+  lock.lock();
+  return frame;
+}
+
+void CaptureEngine::abandonFrameLocked(const FrameInFlight &frame) {
+  // The frame never happened: its number goes to the next one. The memory
+  // keeps the pixels written so far, its info still describes its last
+  // frame.
+  --frameNumber_;
+  if (ImageMemory *memory = findLocked(frame.memoryId)) memory->writing = false;
+  changed_.notify_all();
+}
+
+void CaptureEngine::publishFrameLocked(std::unique_lock<std::mutex> &lock,
+                                       const FrameInFlight &frame, const FrameSetup &setup,
+                                       Clock::time_point timestamp, uint64_t ticket) {
+  ImageMemory *memory = frame.memoryId != 0 ? findLocked(frame.memoryId) : nullptr;
+  if (memory) memory->writing = false;
   int32_t event = VEXO_EVENT_FRAME;
   if (transferErrorPending_) {
     transferErrorPending_ = false;
     event = VEXO_EVENT_TRANSFER_FAILED;
   } else if (memory) {
-    FrameRequest request = setup.request;
-    request.frameNumber = number;
-    request.pitch = memory->pitch;
-    // A memory smaller than the image gets the part that fits.
-    const int32_t bytesPerPixel = (request.bitsPerPixel + 7) / 8;
-    request.width = std::min(request.width, memory->pitch / std::max(1, bytesPerPixel));
-    request.height = std::min(request.height, memory->height);
-    memory->writing = true;
-    lock.unlock();
-    generator_->render(request, memory->pixels.get());
-    lock.lock();
-    memory->writing = false;
+    const FrameRequest &request = frame.request;
     memory->hasFrame = true;
     memory->layoutMode = request.colorMode;
     VexoImageInfo &info = memory->info;
     info = VexoImageInfo{};
-    info.frame_number = number;
+    info.frame_number = request.frameNumber;
     info.timestamp_us = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(start - openedAt_).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(timestamp - openedAt_).count());
     info.width = request.width;
     info.height = request.height;
     info.color_mode = request.colorMode;
@@ -489,8 +522,8 @@ void CaptureEngine::produceFrameLocked(std::unique_lock<std::mutex> &lock, const
     if (ticket != 0) {
       finishedTicket_ = ticket;
       finishedResult_ = VEXO_SEQUENCE_BUF_ALREADY_LOCKED;
-      changed_.notify_all();
     }
+    changed_.notify_all();
     return;
   }
   if (event == VEXO_EVENT_FRAME) ++framesDelivered_;
@@ -502,6 +535,29 @@ void CaptureEngine::produceFrameLocked(std::unique_lock<std::mutex> &lock, const
   lock.unlock();
   listener_(event);
   lock.lock();
+}
+
+void CaptureEngine::produceScheduledFrameLocked(std::unique_lock<std::mutex> &lock,
+                                                const FrameSetup &setup) {
+  // The exposure has started (at the trigger or the capture call): the
+  // camera reads its sensor out into the memory by itself while the
+  // exposure runs, so the frame is painted now and published when the
+  // exposure ends (or when the painting ends, if that is later).
+  const ScheduledFrame scheduled = scheduledFrames_.front();
+  const auto stillWanted = [this, &scheduled] {
+    return !stopping_ && present_ && !scheduledFrames_.empty() &&
+           scheduledFrames_.front().serial == scheduled.serial;
+  };
+  const FrameInFlight frame = startFrameLocked(lock, setup);
+  if (stillWanted() && !frame.dropped)
+    changed_.wait_until(lock, scheduled.due, [&] { return !stillWanted(); });
+  // Stopped, pulled out, closed or abandoned meanwhile: not delivered.
+  if (!stillWanted()) {
+    abandonFrameLocked(frame);
+    return;
+  }
+  scheduledFrames_.pop_front();
+  publishFrameLocked(lock, frame, setup, scheduled.due, scheduled.ticket);
 }
 
 void CaptureEngine::produceLoop() {
@@ -523,22 +579,23 @@ void CaptureEngine::produceLoop() {
       changed_.wait(lock);
       continue;
     }
+    if (fromSchedule) {
+      // Its exposure runs already: it starts at once.
+      produceScheduledFrameLocked(lock, setup);
+      continue;
+    }
     const Clock::time_point now = Clock::now();
     if (now < due) {
       // Woken early by any change; the loop then looks again.
       changed_.wait_until(lock, due);
       continue;
     }
-    uint64_t ticket = 0;
-    if (fromSchedule) {
-      ticket = scheduledFrames_.front().ticket;
-      scheduledFrames_.pop_front();
-    } else {
-      // The next free-run frame one period after this one; a late producer
-      // does not try to catch up.
-      nextFreeRunFrame_ = std::max(due + milliseconds(setup.framePeriodMs), now);
-    }
-    produceFrameLocked(lock, setup, due, ticket);
+    // The next free-run frame one period after this one; a late producer
+    // does not try to catch up. A free-run frame is painted when its
+    // exposure has ended.
+    nextFreeRunFrame_ = std::max(due + milliseconds(setup.framePeriodMs), now);
+    const FrameInFlight frame = startFrameLocked(lock, setup);
+    publishFrameLocked(lock, frame, setup, due, 0);
   }
 }
 

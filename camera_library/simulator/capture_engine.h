@@ -107,11 +107,31 @@ class CaptureEngine {
   ImageMemory *findLocked(int32_t id);
   bool hasDestinationLocked() const;
   void waitWhileWritingLocked(std::unique_lock<std::mutex> &lock, const ImageMemory *memory);
-  // Under mutex_: produce one frame that started at `start` (its
-  // timestamp) for single capture `ticket` (0: none); unlocks around the
-  // painting.
-  void produceFrameLocked(std::unique_lock<std::mutex> &lock, const FrameSetup &setup,
-                          Clock::time_point start, uint64_t ticket);
+  // A frame between the start of its exposure and its publication: the
+  // memory it was painted into (0: none), what was painted, and whether it
+  // found no free buffer (dropped).
+  struct FrameInFlight {
+    int32_t memoryId = 0;
+    FrameRequest request;
+    bool dropped = false;
+  };
+  // Under mutex_: the start of a frame taken with `setup`: picks its memory
+  // (marked being written until the frame is published or abandoned), waits
+  // for drawings of it in place and paints it; unlocks around the painting.
+  FrameInFlight startFrameLocked(std::unique_lock<std::mutex> &lock, const FrameSetup &setup);
+  // Under mutex_: the end of a started frame, for single capture `ticket`
+  // (0: none): stores its info with `timestamp`, queues it, tells the
+  // listener (unlocked around the call).
+  void publishFrameLocked(std::unique_lock<std::mutex> &lock, const FrameInFlight &frame,
+                          const FrameSetup &setup, Clock::time_point timestamp, uint64_t ticket);
+  // Under mutex_: a started frame that will not be delivered (the camera
+  // stopped, was pulled out or closed): its memory is given back as it is.
+  void abandonFrameLocked(const FrameInFlight &frame);
+  // Under mutex_: the scheduled frame at the front of the queue: started at
+  // once, published at its due time.
+  void produceScheduledFrameLocked(std::unique_lock<std::mutex> &lock, const FrameSetup &setup);
+  // Under mutex_: a frame whose exposure starts now and ends at `due`.
+  void scheduleLocked(Clock::time_point due, uint64_t ticket);
   // Under mutex_: drops the frames of triggers, keeps single captures.
   void dropTriggeredFramesLocked();
 
@@ -144,9 +164,13 @@ class CaptureEngine {
   struct ScheduledFrame {
     Clock::time_point due;
     uint64_t ticket;
+    uint64_t serial;  // tells a frame in flight whether it is still wanted
   };
-  std::deque<ScheduledFrame> scheduledFrames_;  // in due order
-  std::deque<uint64_t> armedCaptures_;          // single captures waiting for a hardware trigger
+  uint64_t nextScheduledSerial_ = 1;
+  // In trigger order; the front one may be in flight (started, waiting for
+  // its due time), the others wait for it.
+  std::deque<ScheduledFrame> scheduledFrames_;
+  std::deque<uint64_t> armedCaptures_;  // single captures waiting for a hardware trigger
   uint64_t nextTicket_ = 1;
   // The last single capture finished, and its result; tickets finish in
   // order.

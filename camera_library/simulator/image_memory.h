@@ -17,7 +17,7 @@ struct ImageMemory {
 
   bool inSequence = false;  // added with cl_add_buffer
   bool locked = false;      // filled in queue mode and not yet unlocked
-  bool writing = false;     // the producer is painting a frame into it
+  bool writing = false;     // a frame is painted into it and not yet published
   int drawers = 0;          // cl_render_image calls drawing it in place right now
   bool hasFrame = false;    // info and layoutMode describe its contents
   int32_t layoutMode = 0;   // colour mode of the last frame written
