@@ -130,7 +130,7 @@ int main(int argc, char **argv) {
   std::vector<int> deviceIds;
   for (int i = 2; i < argc; ++i) deviceIds.push_back(std::atoi(argv[i]));
   if (deviceIds.empty()) deviceIds = {1, 2};
-  bool allMet = true;
+  bool allMet = true, allMetWithPreviews = true;
   for (int deviceId : deviceIds) {
     Result result;
     try {
@@ -144,7 +144,8 @@ int main(int argc, char **argv) {
     }
     const double ratio = result.captureUs / result.memcpyUs;
     const double previewedRatio = result.previewedUs / result.memcpyUs;
-    allMet = allMet && ratio <= 1.5 && previewedRatio <= 1.5;
+    allMet = allMet && ratio <= 1.5;
+    allMetWithPreviews = allMetWithPreviews && previewedRatio <= 1.5;
     std::printf(
         "capture %4dx%-4d  per produced frame %8.1f us   memcpy %8.1f us   ratio %.2f "
         "(goal <= 1.5: %s)\n",
@@ -155,6 +156,8 @@ int main(int argc, char **argv) {
         result.width, result.height, result.previewedUs, previewedRatio,
         previewedRatio <= 1.5 ? "met" : "not met");
   }
-  std::printf("%s\n", allMet ? "goal met" : "goal NOT met");
+  std::printf("capture thread: %s\n", allMet ? "goal met" : "goal NOT met");
+  std::printf("with a set preview from every frame: %s\n",
+              allMetWithPreviews ? "goal met" : "goal NOT met");
   return 0;
 }
