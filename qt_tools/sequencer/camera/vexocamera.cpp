@@ -273,11 +273,12 @@ QSharedPointer<QImage> VexoCamera::nextImage(bool *waitFailed) {
       VexoImageInfo info;
       std::memset(&info, 0, sizeof(info));
       CHECK(cl_get_image_info(m_handle, id, &info, sizeof(info)), "VexoCamera::waitForNextImage");
-      if (!m_frameTaps.empty()) tapFrame(info, memory, id);
+      const FrameLayout layout = frameLayout(memory, id);
+      if (!m_frameTaps.empty()) tapFrame(info, memory, layout);
       if (shown) {
         m_frameTimer.start();
         emit activeSetChanged(int(info.sequencer_set));
-        frame = copyFrame(memory, id, int(info.sequencer_set));
+        frame = copyFrame(memory, layout, int(info.sequencer_set));
       }
     }
   } catch (const std::exception &) {
@@ -298,34 +299,31 @@ void VexoCamera::removeFrameTap(FrameTap *tap) {
   m_frameTaps.erase(std::remove(m_frameTaps.begin(), m_frameTaps.end(), tap), m_frameTaps.end());
 }
 
-// Hands every frame, not only the shown ones, to the taps with the memory's
-// own layout; each tap copies what it keeps.
-void VexoCamera::tapFrame(const VexoImageInfo &info, const char *memory, int id) {
+VexoCamera::FrameLayout VexoCamera::frameLayout(const char *memory, int id) {
   const QRect area = aoi();
   int32_t memoryWidth = 0, memoryHeight = 0, bitsPerPixel = 0, pitch = 0;
   CHECK(cl_inquire_image_mem(m_handle, const_cast<char *>(memory), id, &memoryWidth, &memoryHeight,
                              &bitsPerPixel, &pitch),
         "VexoCamera::waitForNextImage");
-  const int width = qMin(area.width(), memoryWidth);
-  const int height = qMin(area.height(), memoryHeight);
+  return {qMin(area.width(), memoryWidth), qMin(area.height(), memoryHeight), bitsPerPixel, pitch};
+}
+
+// Hands every frame, not only the shown ones, to the taps with the memory's
+// own layout; each tap copies what it keeps.
+void VexoCamera::tapFrame(const VexoImageInfo &info, const char *memory,
+                          const FrameLayout &layout) {
   for (FrameTap *tap : m_frameTaps)
-    tap->frameArrived(info, memory, width, height, bitsPerPixel, pitch);
+    tap->frameArrived(info, memory, layout.width, layout.height, layout.bitsPerPixel, layout.pitch);
 }
 
 // Copies the filled buffer into a new RGB image. Both sides may pad their
 // rows (the library's and QImage's rows are both 4-byte aligned), so rows are
 // copied one by one with each side's pitch unless the pitches agree.
-QSharedPointer<QImage> VexoCamera::copyFrame(const char *memory, int id, int sequencerSet) {
-  const QRect area = aoi();
-  int32_t memoryWidth = 0, memoryHeight = 0, bitsPerPixel = 0, pitch = 0;
-  CHECK(cl_inquire_image_mem(m_handle, const_cast<char *>(memory), id, &memoryWidth, &memoryHeight,
-                             &bitsPerPixel, &pitch),
-        "VexoCamera::waitForNextImage");
-  // Never read past the memory, even when the AOI was changed behind our back.
-  const int width = qMin(area.width(), memoryWidth);
-  const int height = qMin(area.height(), memoryHeight);
+QSharedPointer<QImage> VexoCamera::copyFrame(const char *memory, const FrameLayout &layout,
+                                             int sequencerSet) {
+  const int width = layout.width, height = layout.height, pitch = layout.pitch;
   const qsizetype rowBytes = qsizetype(width) * 3;
-  if (width <= 0 || height <= 0 || bitsPerPixel != kBitsPerPixel || pitch < rowBytes)
+  if (width <= 0 || height <= 0 || layout.bitsPerPixel != kBitsPerPixel || pitch < rowBytes)
     return QSharedPointer<QImage>();
   int slot = -1;
   QImage image = takePooledFrame(width, height, &slot);

@@ -242,9 +242,16 @@ class VexoCamera : public QObject {
   // The frame wait; *waitFailed tells the loop that the library refused the
   // wait at once (not a timeout), so that it does not spin.
   QSharedPointer<QImage> nextImage(bool *waitFailed);
-  QSharedPointer<QImage> copyFrame(const char *memory, int id, int sequencerSet);
+  // A filled memory's layout: the image within both the AOI and the memory
+  // (never read past the memory, even when the AOI was changed behind our
+  // back), its bits per pixel and bytes per row.
+  struct FrameLayout {
+    int width = 0, height = 0, bitsPerPixel = 0, pitch = 0;
+  };
+  FrameLayout frameLayout(const char *memory, int id);
+  QSharedPointer<QImage> copyFrame(const char *memory, const FrameLayout &layout, int sequencerSet);
   QImage takePooledFrame(int width, int height, int *slot);
-  void tapFrame(const VexoImageInfo &info, const char *memory, int id);
+  void tapFrame(const VexoImageInfo &info, const char *memory, const FrameLayout &layout);
   QMap<int, QString> supportedFactors(int supportedWord, bool horizontal);
   // The answer of a query that returns a value (gain, factor word); throws
   // VexoCameraException(VEXO_CAMERA_NOT_PRESENT) when it is the removed
