@@ -21,7 +21,6 @@ SetPreview::SetPreview(QWidget *parent) : QWidget(parent) {
 
 void SetPreview::showPreview(const SetPreviewTap::Preview &preview) {
   m_preview = preview;
-  m_picture = QPixmap::fromImage(preview.picture);
   // Only this widget is drawn again; its size never changes, so the box's
   // layout stays as it is.
   update();
@@ -29,7 +28,6 @@ void SetPreview::showPreview(const SetPreviewTap::Preview &preview) {
 
 void SetPreview::clear() {
   m_preview = {};
-  m_picture = QPixmap();
   update();
 }
 
@@ -54,10 +52,10 @@ void SetPreview::paintEvent(QPaintEvent *) {
   const QRect frame((width() - SetPreviewTap::kPictureWidth) / 2, 0, SetPreviewTap::kPictureWidth,
                     SetPreviewTap::kPictureHeight);
   painter.fillRect(frame, QColor(64, 64, 64));
-  if (!m_picture.isNull()) {
-    QRect target(QPoint(), m_picture.size());
+  if (hasPreview()) {
+    QRect target(QPoint(), m_preview.picture.size());
     target.moveCenter(frame.center());
-    painter.drawPixmap(target, m_picture);
+    painter.drawImage(target, m_preview.picture);
   }
   const int line = fontMetrics().height();
   QRect text(0, frame.bottom() + 1 + kTextGap, width(), line);

@@ -6,7 +6,6 @@
 // Threads: GUI thread only.
 #pragma once
 
-#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -23,7 +22,7 @@ class SetPreview : public QWidget {
   // Back to "No image yet".
   void clear();
 
-  bool hasPreview() const { return !m_picture.isNull(); }
+  bool hasPreview() const { return !m_preview.picture.isNull(); }
   // What is shown: the picture and its figures.
   const SetPreviewTap::Preview &preview() const { return m_preview; }
   // The two lines under the picture, as drawn.
@@ -38,5 +37,4 @@ class SetPreview : public QWidget {
 
  private:
   SetPreviewTap::Preview m_preview;
-  QPixmap m_picture;
 };
