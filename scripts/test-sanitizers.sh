@@ -27,9 +27,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # then when a new thread first touches thread-local data of a dlopen'ed
 # library (the camera library is one).
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 intercept_tls_get_addr=0 suppressions=$root/scripts/tsan.supp"
-# Only the camera library and the editor have threads of their own that the
-# TSan run checks; build just those parts (Ninja's per-folder targets).
+# The camera library, the editor and the dialog framework (pictures drawn
+# from capture threads) have threads of their own that the TSan run checks;
+# build just those parts (Ninja's per-folder targets).
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DVEXO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$root/build-tsan" -j"$(nproc)" --target camera_library/all qt_tools/all
+cmake --build "$root/build-tsan" -j"$(nproc)" --target camera_library/all qt_tools/all dialog_tools/common/all
 # The main-window programs take minutes under TSan: room to spare.
 (cd "$root/build-tsan" && ctest --output-on-failure -j2 --timeout 1200 -L threaded)

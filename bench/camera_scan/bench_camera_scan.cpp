@@ -9,6 +9,10 @@
 // parallel, and what they leave to the processors is what the wall time of
 // eight cameras adds on a machine with few free cores.
 //
+// It also prints what shrinking one 1280x1024 frame into a cell's size
+// costs against one memcpy of the frame (each from memory, not the cache):
+// the part of each camera's processor time that the program itself adds.
+//
 // Usage: bench_camera_scan [rounds]   (runs offscreen unless QT_QPA_PLATFORM
 // says otherwise; uses its own simulator state; VEXO_API_LIBRARY may name the
 // library, by default the one built beside this program is used)
@@ -16,13 +20,17 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "area_mean.h"
 #include "camera_scan_dialog.h"
 #include "camera_scan_ids.h"
+#include "picture_control.h"
 #include "vexo_api_loader.h"
 
 using namespace camera_scan;
@@ -55,6 +63,42 @@ double getImageMs(CVexoMultipleCameraScanDlg &dialog, int ticked, double *proces
   *processorMs = processMs() - processorStart;
   QCoreApplication::processEvents();
   return ms;
+}
+
+// Milliseconds per frame of `work` over frames that do not fit the cache
+// together, the best of five passes.
+template <typename Work>
+double perFrameMs(std::vector<std::vector<uint8_t>> &frames, Work work) {
+  double best = 1e300;
+  for (int pass = 0; pass < 5; ++pass) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::vector<uint8_t> &frame : frames) work(frame);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count() / double(frames.size()));
+  }
+  return best;
+}
+
+// The shrink of a 1280x1024 BGRX frame into `cell` against a memcpy of it.
+void printShrinkCost(const QSize &cell) {
+  constexpr int kWidth = 1280, kHeight = 1024, kFrames = 24;  // 126 MB
+  std::vector<std::vector<uint8_t>> frames(kFrames);
+  for (size_t f = 0; f < frames.size(); ++f) {
+    frames[f].resize(size_t(kWidth) * kHeight * 4);
+    for (size_t i = 0; i < frames[f].size(); ++i) frames[f][i] = uint8_t(i * 7 + f);
+  }
+  std::vector<uint8_t> copy(frames[0].size());
+  const double copyMs = perFrameMs(frames, [&copy](const std::vector<uint8_t> &frame) {
+    std::memcpy(copy.data(), frame.data(), frame.size());
+  });
+  int shown = 0;
+  const double shrinkMs = perFrameMs(frames, [&cell, &shown](const std::vector<uint8_t> &frame) {
+    shown += vexo_dlg::areaMean(frame.data(), kWidth, kHeight, kWidth * 4, cell).width();
+  });
+  std::printf(
+      "shrink of a 1280x1024 frame into a %dx%d cell: %.3f ms, memcpy %.3f ms, ratio %.2f\n",
+      cell.width(), cell.height(), shrinkMs, copyMs, shrinkMs / copyMs);
+  if (shown == 0) std::printf("(no picture made)\n");
 }
 
 }  // namespace
@@ -93,6 +137,7 @@ int main(int argc, char **argv) {
               median(eightProcessor), rounds);
   std::printf("8 cameras / 1 camera: ratio %.2f (goal <= 1.5: %s)\n", ratio,
               ratio <= 1.5 ? "met" : "not met");
+  printShrinkCost(dialog.picture(IDC_PICTURE_FIRST)->clientRect().size());
   dialog.DestroyWindow();
   return 0;
 }

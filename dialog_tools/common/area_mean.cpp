@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -188,11 +189,16 @@ void meanRowExact(const uint16_t *sums, const std::vector<int> &columns, const A
 
 }  // namespace
 
-QImage areaMean(const uint8_t *bgrx, int width, int height, int pitch, const QSize &size) {
+QImage areaMean(const uint8_t *bgrx, int width, int height, int pitch, const QSize &size,
+                QImage reuse) {
   const int w = size.width(), h = size.height();
   if (!bgrx || w <= 0 || h <= 0 || w > width || h > height || int64_t(pitch) < int64_t(width) * 4)
     return QImage();
-  QImage picture(w, h, QImage::Format_RGB32);
+  QImage picture;
+  if (reuse.size() == size && reuse.format() == QImage::Format_RGB32 && reuse.isDetached())
+    picture = std::move(reuse);
+  else
+    picture = QImage(w, h, QImage::Format_RGB32);
   if (picture.isNull()) return picture;
   std::vector<int> columns(size_t(w) + 1), rows(size_t(h) + 1);
   for (int i = 0; i <= w; ++i) columns[size_t(i)] = int(int64_t(i) * width / w);

@@ -14,6 +14,11 @@ namespace vexo_dlg {
 // mean of the pixels its area covers. The pixels are read once, in place,
 // on the calling thread. A null image when a size is empty or larger than
 // the frame, or the pitch is shorter than a row.
-QImage areaMean(const uint8_t *bgrx, int width, int height, int pitch, const QSize &size);
+//
+// `reuse` is written over and returned when it has that size and format and
+// no other copy of it exists: a new picture's memory costs a page fault per
+// 4 KB on first use, which takes longer than the shrink on some machines.
+QImage areaMean(const uint8_t *bgrx, int width, int height, int pitch, const QSize &size,
+                QImage reuse = QImage());
 
 }  // namespace vexo_dlg

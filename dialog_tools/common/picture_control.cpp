@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QThread>
+#include <utility>
 
 #include "area_mean.h"
 #include "posted_message.h"
@@ -40,7 +41,11 @@ void PictureControl::showFrame(const QImage &frame, int mode) {
 }
 
 void PictureControl::showFrameOfSize(const QImage &frame, int mode, const QSize &drawnSize) {
-  frame_ = frame;
+  QImage previous = std::exchange(frame_, frame);
+  if (previous.size() == contentsRect().size()) {
+    std::lock_guard<std::mutex> lock(spareMutex_);
+    sparePicture_ = std::move(previous);
+  }
   frameSize_ = drawnSize;
   frameMode_ = mode;
   showsFrame_ = true;
@@ -80,7 +85,12 @@ void PictureControl::drawCallback(void *context, const uint8_t *bgrx, int32_t wi
   QImage picture;
   if (mode == VEXO_RENDER_STRETCH && !client.isEmpty() && client.width() < width &&
       client.height() < height) {
-    picture = areaMean(bgrx, width, height, pitch, client);
+    QImage spare;
+    {
+      std::lock_guard<std::mutex> lock(self->spareMutex_);
+      spare = std::move(self->sparePicture_);
+    }
+    picture = areaMean(bgrx, width, height, pitch, client, std::move(spare));
   } else {
     picture = QImage(bgrx, width, height, pitch, QImage::Format_RGB32).copy();
   }

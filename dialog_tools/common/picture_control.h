@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QVector>
 #include <atomic>
+#include <mutex>
 
 #include "vexo_api.h"
 
@@ -95,6 +96,11 @@ class PictureControl : public QFrame {
   QSize frameSize_;
   // The client area's size, for draws from other threads.
   std::atomic<int> clientWidth_{0}, clientHeight_{0};
+  // The picture shown before the current one, when it has the client
+  // area's size: the next draw from another thread shrinks its frame into
+  // that memory instead of new memory.
+  std::mutex spareMutex_;
+  QImage sparePicture_;  // guarded by spareMutex_
   int frameMode_ = VEXO_RENDER_STRETCH;
   bool showsFrame_ = false;
   int drawCount_ = 0;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "area_mean.h"
 #include "guarded_memory.h"
@@ -110,6 +112,35 @@ TEST(AreaMeanRefuses, SizesItCannotMake) {
   EXPECT_TRUE(areaMean(frame.data(), 16, 8, 60, QSize(4, 4)).isNull());  // pitch short of a row
   EXPECT_TRUE(areaMean(nullptr, 16, 8, 64, QSize(4, 4)).isNull());
   EXPECT_FALSE(areaMean(frame.data(), 16, 8, 64, QSize(4, 4)).isNull());
+}
+
+// A picture handed back is written over only when nothing else holds it:
+// a copy still shown elsewhere keeps its pixels.
+TEST(AreaMeanReuse, WritesOverAPictureOnlyWhenNoOtherCopyExists) {
+  constexpr int kWidth = 64, kHeight = 32;
+  std::vector<uint8_t> grey(size_t(kWidth) * kHeight * 4, 100), white(grey.size(), 255);
+  const QSize size(16, 8);
+
+  QImage first = areaMean(grey.data(), kWidth, kHeight, kWidth * 4, size);
+  const uchar *memory = first.constBits();
+  QImage second = areaMean(white.data(), kWidth, kHeight, kWidth * 4, size, std::move(first));
+  EXPECT_EQ(second.constBits(), memory);
+  EXPECT_EQ(second.pixel(3, 3), qRgb(255, 255, 255));
+
+  const QImage shown = second;  // another copy: the memory is not free
+  const QImage third = areaMean(grey.data(), kWidth, kHeight, kWidth * 4, size, second);
+  EXPECT_NE(third.constBits(), shown.constBits());
+  EXPECT_EQ(third.pixel(3, 3), qRgb(100, 100, 100));
+  EXPECT_EQ(shown.pixel(3, 3), qRgb(255, 255, 255));
+
+  // A picture of another size or format is not used.
+  QImage other(size + QSize(1, 0), QImage::Format_RGB32);
+  const uchar *otherMemory = other.constBits();
+  EXPECT_NE(areaMean(grey.data(), kWidth, kHeight, kWidth * 4, size, std::move(other)).constBits(),
+            otherMemory);
+  QImage argb(size, QImage::Format_ARGB32);
+  const QImage fromArgb = areaMean(grey.data(), kWidth, kHeight, kWidth * 4, size, std::move(argb));
+  EXPECT_EQ(fromArgb.format(), QImage::Format_RGB32);
 }
 
 }  // namespace

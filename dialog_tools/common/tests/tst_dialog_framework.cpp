@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "dialog_framework.h"
 
@@ -238,6 +239,44 @@ class TestDialogFramework : public QObject {
     const int before = picture->drawCount();
     window->draw(window->context, pixels, 4, 1, 12, 2);
     QCOMPARE(picture->drawCount(), before);
+  }
+
+  // Frames drawn from another thread are shrunk into the memory of the
+  // picture shown before the current one; a copy of a picture that someone
+  // still holds is never written over.
+  void drawsFromAnotherThreadReuseThePreviousPicture() {
+    RecordingDialog dialog;
+    dialog.create();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    PictureControl *picture = dialog.picture(16);
+    VexoWindow *window = dialog.itemWindow(16);
+    const QSize client = picture->clientRect().size();
+    const int width = client.width() * 2, height = client.height() * 2;
+    // Draws a grey frame; the memory of the picture then shown, or 0 when
+    // the control does not show that frame shrunk to its client area.
+    auto drawGrey = [&](int level) -> quintptr {
+      std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, uint8_t(level));
+      const int before = picture->drawCount();
+      std::thread drawer([&] {
+        window->draw(window->context, pixels.data(), width, height, width * 4, VEXO_RENDER_STRETCH);
+      });
+      drawer.join();
+      if (!QTest::qWaitFor([&] { return picture->drawCount() > before; })) return 0;
+      const QImage shown = picture->frame();
+      if (shown.size() != client || shown.pixel(1, 1) != qRgb(level, level, level)) return 0;
+      return reinterpret_cast<quintptr>(shown.constBits());
+    };
+    const quintptr first = drawGrey(10);
+    const quintptr second = drawGrey(20);
+    QVERIFY(first != 0 && second != 0 && second != first);
+    QCOMPARE(drawGrey(30), first);  // the first picture's memory, written over
+    QCOMPARE(drawGrey(40), second);
+
+    const QImage kept = picture->frame();  // shown elsewhere, say
+    QVERIFY(drawGrey(50) != 0);
+    QVERIFY(drawGrey(60) != 0);  // would have gone into the kept picture's memory
+    QCOMPARE(kept.pixel(1, 1), qRgb(40, 40, 40));
   }
 
   // A new frame repaints the area inside the border, not the border: a
