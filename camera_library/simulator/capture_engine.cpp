@@ -198,18 +198,24 @@ int32_t CaptureEngine::beginDrawing(int32_t id, int32_t currentColorMode, Drawin
 }
 
 void CaptureEngine::endDrawing(Drawing *drawing) {
+  bool lastInPlaceDrawingEnded = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (drawing->memoryInPlace != 0) {
       // The memory cannot go while it is drawn (release waits).
-      if (ImageMemory *memory = findLocked(drawing->memoryInPlace)) --memory->drawers;
+      if (ImageMemory *memory = findLocked(drawing->memoryInPlace))
+        lastInPlaceDrawingEnded = --memory->drawers == 0;
     } else if (drawing->buffer.capacity > drawingBuffer_.capacity) {
       drawingBuffer_ = std::move(drawing->buffer);
     }
     drawing->pixels = nullptr;
     drawing->memoryInPlace = 0;
   }
-  changed_.notify_all();
+  // Waiters look only for a memory no longer drawn in place (a frame for
+  // it, its release): a converted drawing changes nothing they wait for,
+  // and waking the producer for it would cost a thread switch per drawing
+  // (a magnifier drawn at every mouse move).
+  if (lastInPlaceDrawingEnded) changed_.notify_all();
 }
 
 // ---------------------------------------------------------------------------

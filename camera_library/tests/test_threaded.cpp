@@ -109,9 +109,6 @@ TEST_F(Threaded, CaptureSettingsTriggersAndPluggingOverlap) {
   for (const Memory &m : ring) EXPECT_EQ(cl_free_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
 }
 
-// A capture thread waits with a timeout of two frame periods, which is long
-// at a low frame rate; stopping live capture must end its wait at once so
-// that the thread can be joined without waiting the timeout out.
 // A drawing shows one frame, also while the camera delivers the next one
 // into the same memory from its own thread: here the memory holds 32-bit
 // B, G, R, 0, the drawing's own layout, and a capture is started in the
@@ -160,6 +157,9 @@ TEST_F(Threaded, DrawingShowsOneFrameWhileTheNextArrives) {
   EXPECT_GT(next.frame_number, first.frame_number);
 }
 
+// A capture thread waits with a timeout of two frame periods, which is long
+// at a low frame rate; stopping live capture must end its wait at once so
+// that the thread can be joined without waiting the timeout out.
 TEST_F(Threaded, StoppingLiveEndsAWaitInProgress) {
   const VEXO_HCAM camera = openDevice(1);
   setAoi(camera, 256, 192);
