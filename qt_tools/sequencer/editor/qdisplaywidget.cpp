@@ -1,8 +1,7 @@
 // qdisplaywidget.cpp - the frame display of the main window.
 #include "qdisplaywidget.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QThread>
 
@@ -14,12 +13,13 @@ namespace {
 const char kFrameSetKey[] = "sequencerSet";
 }  // namespace
 
-QDisplayWidget::QDisplayWidget(QWidget *parent)
-    : QWidget(parent), m_label(new QLabel(this)), m_layout(new QHBoxLayout(this)) {
-  m_layout->addWidget(m_label);
-  m_layout->setContentsMargins(0, 0, 0, 0);
+QDisplayWidget::QDisplayWidget(QWidget *parent) : QWidget(parent) {
   // The pixmap must never force the widget's size.
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  // The widget fills its own background, so a new picture repaints it and
+  // its label only: without that the dock around it paints again too, and
+  // lays out its elided title, at every shown frame.
+  setAutoFillBackground(true);
   m_width = width();
   // The scaling thread hands each picture to the GUI thread; a picture
   // posted while the widget goes away is dropped with the widget's events.
@@ -41,7 +41,10 @@ void QDisplayWidget::setImage(QSharedPointer<QImage> image) {
 }
 
 void QDisplayWidget::showPicture(const QImage &picture) {
-  m_label->setPixmap(QPixmap::fromImage(picture, Qt::AutoColor));
+  const QRect before(QPoint(0, (height() - m_pixmap.height()) / 2), m_pixmap.size());
+  m_pixmap = QPixmap::fromImage(picture, Qt::AutoColor);
+  const QRect after(QPoint(0, (height() - m_pixmap.height()) / 2), m_pixmap.size());
+  update(QRegion(before) + after);
   ++m_picturesShown;
   bool known = false;
   const int set = picture.text(QLatin1String(kFrameSetKey)).toInt(&known);
@@ -50,4 +53,10 @@ void QDisplayWidget::showPicture(const QImage &picture) {
 
 void QDisplayWidget::resizeEvent(QResizeEvent *) {
   m_width = width();
+}
+
+void QDisplayWidget::paintEvent(QPaintEvent *) {
+  if (m_pixmap.isNull()) return;  // the background is filled already
+  QPainter painter(this);
+  painter.drawPixmap(0, (height() - m_pixmap.height()) / 2, m_pixmap);
 }

@@ -5,13 +5,12 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QSharedPointer>
 #include <QWidget>
 #include <atomic>
 #include <memory>
 
-class QHBoxLayout;
-class QLabel;
 class DisplayScaler;
 
 class QDisplayWidget : public QWidget {
@@ -21,8 +20,8 @@ class QDisplayWidget : public QWidget {
   explicit QDisplayWidget(QWidget *parent = nullptr);
   ~QDisplayWidget() override;
 
-  // The label that carries the shown pixmap (for the window and tests).
-  QLabel *label() const { return m_label; }
+  // The picture on the screen (for tests).
+  QPixmap pixmap() const { return m_pixmap; }
 
   // Pictures shown so far (for tests and benchmarks). GUI thread.
   int picturesShown() const { return m_picturesShown; }
@@ -43,13 +42,16 @@ class QDisplayWidget : public QWidget {
  protected slots:
   // Nothing is rescaled here: the next frame comes at the new width.
   void resizeEvent(QResizeEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
 
  private:
   // GUI thread: shows a picture the scaling thread made.
   void showPicture(const QImage &picture);
 
-  QLabel *m_label;
-  QHBoxLayout *m_layout;
+  // Painted at the left edge, centred vertically. The widget paints it
+  // itself: a label would ask its layout, and with it the dock's title
+  // bar, to lay out again at every shown frame.
+  QPixmap m_pixmap;
   std::atomic<int> m_width{0};  // the width frames are scaled to
   int m_picturesShown = 0;
   std::unique_ptr<DisplayScaler> m_scaler;

@@ -80,7 +80,7 @@ void TestScenario::openLiveUnplugReplugClose() {
 
   camera->enableLiveVideo(true);
   QTRY_VERIFY_WITH_TIMEOUT(shown >= 3, 20000);
-  QTRY_COMPARE_WITH_TIMEOUT(display->label()->pixmap(Qt::ReturnByValue).size(), QSize(640, 512),
+  QTRY_COMPARE_WITH_TIMEOUT(display->pixmap().size(), QSize(640, 512),
                             10000);
 
   simTool("unplug", deviceId);

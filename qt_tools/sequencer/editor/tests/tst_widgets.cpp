@@ -1,5 +1,6 @@
 // tst_widgets.cpp - the display widget, the toggle button, the styles, the
 // message boxes and the About box.
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +45,7 @@ class TestWidgets : public QObject {
   void displayScalesToItsWidth_data();
   void displayScalesToItsWidth();
   void displayKeepsThePictureOnResizeAndEmptyFrames();
+  void displayShowsThePictureAndRepaintsOnlyItself();
   void displayPictureIsSmoothWhenSmallerAndExactOtherwise();
   void displayNamesTheSetOfTheShownPicture();
   void toggleRestoresTheStyleItHad();
@@ -72,7 +74,7 @@ void TestWidgets::displayScalesToItsWidth() {
   QDisplayWidget display;
   display.resize(displayWidth, 300);
   display.setImage(frame(frameSize.width(), frameSize.height()));
-  QTRY_COMPARE_WITH_TIMEOUT(display.label()->pixmap(Qt::ReturnByValue).size(), shown, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(display.pixmap().size(), shown, 10000);
 }
 
 // When a picture is on the screen the display names the sequencer set of
@@ -107,14 +109,54 @@ void TestWidgets::displayKeepsThePictureOnResizeAndEmptyFrames() {
   QVERIFY(watch.isNull());  // the display keeps no reference to the frame
   display->resize(320, 240);
   QCOMPARE(display->width(), 320);
-  QCOMPARE(display->label()->pixmap(Qt::ReturnByValue).size(), QSize(640, 512));
+  QCOMPARE(display->pixmap().size(), QSize(640, 512));
   display->setImage(QSharedPointer<QImage>());
   QTest::qWait(50);
   QCOMPARE(display->picturesShown(), 1);
-  QCOMPARE(display->label()->pixmap(Qt::ReturnByValue).size(), QSize(640, 512));
+  QCOMPARE(display->pixmap().size(), QSize(640, 512));
   display->setImage(frame(1280, 1024));
-  QTRY_COMPARE_WITH_TIMEOUT(display->label()->pixmap(Qt::ReturnByValue).size(), QSize(320, 256),
-                            10000);
+  QTRY_COMPARE_WITH_TIMEOUT(display->pixmap().size(), QSize(320, 256), 10000);
+}
+
+// The picture sits at the left edge, centred vertically, on the widget's
+// background. A new picture repaints the display alone: not the dock that
+// holds it (its title bar would be laid out again at every frame).
+void TestWidgets::displayShowsThePictureAndRepaintsOnlyItself() {
+  QDockWidget dock(QStringLiteral("Camera Image"));
+  auto *display = new QDisplayWidget;
+  dock.setWidget(display);
+  dock.resize(400, 400);
+  dock.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dock));
+  const int width = display->width(), height = display->height();
+  display->setImage(frame(width * 2, width));  // shown width x width / 2
+  QTRY_COMPARE_WITH_TIMEOUT(display->picturesShown(), 1, 10000);
+  QCoreApplication::processEvents();
+
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } dockPaints, displayPaints;
+  dock.installEventFilter(&dockPaints);
+  display->installEventFilter(&displayPaints);
+  for (int shown = 2; shown <= 4; ++shown) {
+    display->setImage(frame(width * 2, width));
+    QTRY_COMPARE_WITH_TIMEOUT(display->picturesShown(), shown, 10000);
+    QCoreApplication::processEvents();
+  }
+  QCOMPARE(displayPaints.paints, 3);
+  QCOMPARE(dockPaints.paints, 0);
+
+  const QImage seen = display->grab().toImage();
+  const int top = (height - width / 2) / 2;
+  QCOMPARE(seen.pixelColor(1, top + 1), QColor(10, 200, 30));
+  QCOMPARE(seen.pixelColor(width - 2, top + width / 2 - 2), QColor(10, 200, 30));
+  QCOMPARE(seen.pixelColor(width / 2, top - 2), display->palette().color(QPalette::Window));
+  QCOMPARE(seen.pixelColor(width / 2, top + width / 2 + 1),
+           display->palette().color(QPalette::Window));
 }
 
 // What the user sees of a frame: a smaller picture shows the mean of the
