@@ -3,6 +3,7 @@
 #include "styles.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <mutex>
 
 static void registerSequencerResources() {
@@ -24,8 +25,6 @@ QString loadStyleSheet(const QString &name) {
 // Object name and colours first: the fragments below are built from them, and
 // within one translation unit static objects are constructed in order.
 const QString SequencerSetName = QStringLiteral("SequencerSet");
-const char *const SetHoveredProperty = "setHovered";
-const char *const SetFocusedProperty = "setFocused";
 const QString ColorAccent = QStringLiteral("rgb(65, 150, 235)");
 const QString ColorAccentLight = QStringLiteral("rgb(85, 170, 255)");
 const QString ColorBorder = QStringLiteral("rgb(200, 200, 200)");
@@ -47,34 +46,22 @@ const QString SetBorderNormalStyle =
     QStringLiteral("#%1 { background-color: %3; border: 1px solid %2; } ")
         .arg(SequencerSetName, ColorBorder, ColorBackground);
 
-const QString SetBorderHoverStyle =
-    QStringLiteral(
-        "#%1 { border-right: 1px solid %2; border-left: 1px solid %2; "
-        "border-bottom: 1px solid %2; } "
-        "#%1::title { border-right: 1px solid %2; border-left: 1px solid %2; "
-        "border-top: 1px solid %2; } ")
-        .arg(SequencerSetName, ColorAccent);
-
-const QString SetTitleFocusedStyle =
-    QStringLiteral("#%1::title { border: 1px solid %2; background-color: %3; color: %4; } ")
-        .arg(SequencerSetName, ColorAccent, ColorAccentLight, ColorTextOnAccent);
-
 const QString SetTitleNormalStyle =
     QStringLiteral("%1::title { border: 1px solid %2; background-color: %3; color: %4; } ")
         .arg(SequencerSetName, ColorBorder, ColorBackground, ColorText);
 
-// The box's whole style, set once: the normal look, then the hover border
-// and the focused title selected by the box's own properties. Changing a
-// property re-polishes the box alone; a new style sheet would re-polish
-// every editor inside it as well.
-const QString SetStateStyle =
-    SetBoxStyle + SetTitleNormalStyle + SetBorderNormalStyle +
-    QString(SetBorderHoverStyle)
-        .replace(QStringLiteral("#%1").arg(SequencerSetName),
-                 QStringLiteral("#%1[%2=\"true\"]").arg(SequencerSetName, SetHoveredProperty)) +
-    QString(SetTitleFocusedStyle)
-        .replace(QStringLiteral("#%1").arg(SequencerSetName),
-                 QStringLiteral("#%1[%2=\"true\"]").arg(SequencerSetName, SetFocusedProperty));
+// The box's whole style, set once: the normal look. The accent border and
+// title of a hovered, focused or active box are painted over it, so that a
+// change of mark never re-polishes the box and its editors.
+const QString SetStateStyle = SetBoxStyle + SetTitleNormalStyle + SetBorderNormalStyle;
+
+QColor styleColor(const QString &rgb) {
+  static const QRegularExpression pattern(
+      QStringLiteral("^rgb\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)$"));
+  const QRegularExpressionMatch match = pattern.match(rgb.trimmed());
+  if (!match.hasMatch()) return QColor(rgb);
+  return QColor(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+}
 
 QMessageBox *createStyledMessageBox(QWidget *parent, const QString &text, const QString &title,
                                     QMessageBox::StandardButtons buttons,

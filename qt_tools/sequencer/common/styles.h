@@ -5,6 +5,7 @@
 // initialisation, before main() and before any thread starts.
 #pragma once
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 
@@ -29,14 +30,14 @@ extern const QString ColorText;
 
 extern const QString SetBoxStyle;
 extern const QString SetBorderNormalStyle;
-extern const QString SetBorderHoverStyle;
-extern const QString SetTitleFocusedStyle;
 extern const QString SetTitleNormalStyle;
-// The dynamic properties (bool) of a set box that select its hover border and
-// its focused (or active) title, and the style sheet that holds all of them.
-extern const char *const SetHoveredProperty;
-extern const char *const SetFocusedProperty;
+// A set box's style sheet: the normal look (the accent border and title are
+// painted over it).
 extern const QString SetStateStyle;
+
+// The colour of one of the constants above ("rgb(r, g, b)", or a name
+// QColor knows).
+QColor styleColor(const QString &rgb);
 
 // A new message box, child of `parent` (not deleted after use), with the
 // standard buttons `buttons | moreButtons`, the text, the title and the base

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionGroupBox>
 
 #include "sequencer.h"
 #include "sequencerproperty.h"
@@ -102,27 +104,66 @@ void SequencerSet::setPrevious(SequencerSet *p) {
 }
 
 void SequencerSet::updateStyle(bool hovered, bool focused) {
-  // The style sheet never changes: the two properties select the border and
-  // the title, so a change re-polishes this box only, not its editors (this
-  // runs for every frame of a sequence run, for the box that gets the active
-  // mark and the one that loses it).
+  // The style sheet gives the normal look and never changes; the accent
+  // border and title are painted over it (paintEvent). A change repaints
+  // the frame's edges and the title and nothing else: this runs for every
+  // frame of a sequence run, for the box that gets the active mark and the
+  // one that loses it, and re-polishing a box (parsing its style sheet,
+  // handing a palette to each of its editors) took milliseconds.
   if (styleSheet().isEmpty()) setStyleSheet(SetStateStyle);
-  if (property(SetHoveredProperty).toBool() == hovered &&
-      property(SetFocusedProperty).toBool() == focused)
-    return;
-  setProperty(SetHoveredProperty, hovered);
-  setProperty(SetFocusedProperty, focused);
-  style()->unpolish(this);
-  style()->polish(this);
-  update();
+  if (m_borderHighlighted == hovered && m_titleHighlighted == focused) return;
+  m_borderHighlighted = hovered;
+  m_titleHighlighted = focused;
+  update(QRegion(rect()) - QRegion(markGeometry().frame.adjusted(1, 1, -1, -1)));
 }
 
 bool SequencerSet::borderHighlighted() const {
-  return property(SetHoveredProperty).toBool();
+  return m_borderHighlighted;
 }
 
 bool SequencerSet::titleHighlighted() const {
-  return property(SetFocusedProperty).toBool();
+  return m_titleHighlighted;
+}
+
+SequencerSet::MarkGeometry SequencerSet::markGeometry() const {
+  QStyleOptionGroupBox option;
+  initStyleOption(&option);
+  MarkGeometry geometry;
+  geometry.frame =
+      style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
+  // The label's rectangle holds the text; the title's 1 px border and its
+  // 5 px padding above and below (SetBoxStyle) lie around it.
+  geometry.text =
+      style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+  geometry.title = geometry.text.adjusted(-1, -6, 1, 6);
+  return geometry;
+}
+
+void SequencerSet::paintMarks() {
+  if (!m_borderHighlighted && !m_titleHighlighted) return;
+  const MarkGeometry geometry = markGeometry();
+  const QRect frame = geometry.frame, title = geometry.title;
+  QPainter painter(this);
+  if (m_titleHighlighted) {
+    painter.fillRect(title.adjusted(1, 1, -1, -1), styleColor(ColorAccentLight));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, styleColor(ColorTextOnAccent));
+    style()->drawItemText(&painter, geometry.text, Qt::AlignCenter, palette, true, this->title(),
+                          QPalette::WindowText);
+  }
+  // The frame's sides and bottom (its top keeps the normal colour) and the
+  // title's sides and top: the accent outline of the box; a focused title
+  // has its bottom too.
+  painter.setPen(styleColor(ColorAccent));
+  if (m_borderHighlighted) {
+    painter.drawLine(frame.left(), frame.top() + 1, frame.left(), frame.bottom());
+    painter.drawLine(frame.bottomLeft(), frame.bottomRight());
+    painter.drawLine(frame.right(), frame.top() + 1, frame.right(), frame.bottom());
+  }
+  painter.drawLine(title.topLeft(), title.topRight());
+  painter.drawLine(title.topLeft(), title.bottomLeft());
+  painter.drawLine(title.topRight(), title.bottomRight());
+  if (m_titleHighlighted) painter.drawLine(title.bottomLeft(), title.bottomRight());
 }
 
 void SequencerSet::mouseButtonRightClicked(QMouseEvent *) {}
@@ -163,4 +204,5 @@ void SequencerSet::paintEvent(QPaintEvent *event) {
   m_paintedFocus = focused;
   m_paintedHover = m_hovered;
   QGroupBox::paintEvent(event);
+  paintMarks();
 }

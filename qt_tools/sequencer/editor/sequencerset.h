@@ -63,8 +63,8 @@ class SequencerSet : public QGroupBox {
   QSharedPointer<Sequencer> sequencer() const { return m_sequencer; }
 
   // Shows the hover border and the focused title as asked
-  // (Sequencer::markSetActive passes both equal); re-polishes the box alone,
-  // and only when one of them changes.
+  // (Sequencer::markSetActive passes both equal); repaints the box's edges
+  // and title, and only when one of them changes.
   void updateStyle(bool hovered, bool focused);
   // What updateStyle last showed: the accent border and the accent title.
   bool borderHighlighted() const;
@@ -99,7 +99,17 @@ class SequencerSet : public QGroupBox {
   SetPreview *m_preview;
   QList<SequencerProperty *> m_properties;
   SequencerProperty *m_pathProperty = nullptr;
+  // Where the style sheet puts the frame and the title.
+  struct MarkGeometry {
+    QRect frame, title, text;  // the title with its border, the text inside
+  };
+  MarkGeometry markGeometry() const;
+  // The accent border and title over the style sheet's normal look.
+  void paintMarks();
+
   bool m_hovered = false;
+  bool m_borderHighlighted = false;
+  bool m_titleHighlighted = false;
   bool m_paintedFocus = false;
   bool m_paintedHover = false;
   QSharedPointer<Sequencer> m_sequencer;

@@ -264,14 +264,14 @@ void TestWidgets::setBoxFragments() {
   auto compact = [](QString text) { return text.remove(' '); };
   QVERIFY(compact(SetBoxStyle).contains("#SequencerSet::title{min-width:200px;}"));
   QVERIFY(compact(SetBoxStyle).contains("background-color:rgb(240,240,240)"));
-  QVERIFY(compact(SetTitleFocusedStyle).startsWith("#SequencerSet::title{"));
-  QVERIFY(compact(SetTitleFocusedStyle).contains("background-color:rgb(85,170,255)"));
   QVERIFY(compact(SetTitleNormalStyle).startsWith("SequencerSet::title{"));
   QVERIFY(compact(SetTitleNormalStyle).contains("color:rgb(0,0,0)"));
-  QVERIFY(
-      compact(SetBorderHoverStyle).contains("#SequencerSet{border-right:1pxsolidrgb(65,150,235)"));
   QVERIFY(compact(SetBorderNormalStyle).contains("border:1pxsolidrgb(200,200,200)"));
   QVERIFY(!SetBoxStyle.contains('%'));
+  // The painted marks take their colours from the same constants.
+  QCOMPARE(styleColor(ColorAccent), QColor(65, 150, 235));
+  QCOMPARE(styleColor(ColorTextOnAccent), QColor(255, 255, 255));
+  QCOMPARE(styleColor(QStringLiteral("#102030")), QColor(16, 32, 48));
 }
 
 void TestWidgets::messageBoxesAnswer_data() {

@@ -426,7 +426,7 @@ void TestWorkspace::hoverAndFocusStyles() {
   addSets(2);
   SequencerSet *set = m_workspace->sets().first();
   SequencerSet *other = m_workspace->sets().last();
-  // The style sheet is set once; hover and focus only switch properties.
+  // The style sheet is set once; hover and focus are painted over it.
   const QString style = set->styleSheet();
   QCOMPARE(style, SetStateStyle);
   QVERIFY(!set->borderHighlighted() && !set->titleHighlighted());
@@ -453,8 +453,10 @@ void TestWorkspace::hoverAndFocusStyles() {
   QCOMPARE(set->styleSheet(), style);
 }
 
-// Marking a box re-polishes that box only: its editors keep their polish
-// (a new style sheet on the box would polish every one of them again).
+// Marking a box repaints its edges and title: neither the box nor its
+// editors are polished again or handed a new palette (a re-polish of the box
+// gives each editor a palette change, and a new style sheet would polish
+// every one of them again).
 void TestWorkspace::markRepolishesTheBoxAlone() {
   show(800);
   addSets(2, {SequencerFeatureId::Exposure, SequencerFeatureId::Gain});
@@ -462,13 +464,16 @@ void TestWorkspace::markRepolishesTheBoxAlone() {
   struct PolishCounter : QObject {
     int polishes = 0;
     bool eventFilter(QObject *, QEvent *event) override {
-      if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) ++polishes;
+      if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange ||
+          event->type() == QEvent::PaletteChange)
+        ++polishes;
       return false;
     }
   } counter;
   const QList<QWidget *> editors = set->findChildren<QWidget *>();
   QVERIFY(!editors.isEmpty());
   for (QWidget *editor : editors) editor->installEventFilter(&counter);
+  set->installEventFilter(&counter);
   for (int i = 0; i < 4; ++i) {
     set->updateStyle(true, true);
     QVERIFY(set->titleHighlighted() && set->borderHighlighted());
