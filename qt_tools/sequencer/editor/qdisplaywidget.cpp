@@ -1,6 +1,7 @@
 // qdisplaywidget.cpp - the frame display of the main window.
 #include "qdisplaywidget.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QThread>
@@ -16,10 +17,10 @@ const char kFrameSetKey[] = "sequencerSet";
 QDisplayWidget::QDisplayWidget(QWidget *parent) : QWidget(parent) {
   // The pixmap must never force the widget's size.
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  // The widget fills its own background, so a new picture repaints it and
-  // its label only: without that the dock around it paints again too, and
-  // lays out its elided title, at every shown frame.
-  setAutoFillBackground(true);
+  // The widget paints every pixel of itself (the picture and the window
+  // colour around it), so a new picture repaints it alone: otherwise the
+  // dock around it paints again too, with its title, at every shown frame.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   m_width = width();
   // The scaling thread hands each picture to the GUI thread; a picture
   // posted while the widget goes away is dropped with the widget's events.
@@ -55,8 +56,10 @@ void QDisplayWidget::resizeEvent(QResizeEvent *) {
   m_width = width();
 }
 
-void QDisplayWidget::paintEvent(QPaintEvent *) {
-  if (m_pixmap.isNull()) return;  // the background is filled already
+void QDisplayWidget::paintEvent(QPaintEvent *event) {
   QPainter painter(this);
-  painter.drawPixmap(0, (height() - m_pixmap.height()) / 2, m_pixmap);
+  const QRect picture(QPoint(0, (height() - m_pixmap.height()) / 2), m_pixmap.size());
+  for (const QRect &around : event->region().subtracted(picture))
+    painter.fillRect(around, palette().window());
+  if (!m_pixmap.isNull()) painter.drawPixmap(picture.topLeft(), m_pixmap);
 }
