@@ -114,7 +114,8 @@ void SequencerSet::updateStyle(bool hovered, bool focused) {
   if (m_borderHighlighted == hovered && m_titleHighlighted == focused) return;
   m_borderHighlighted = hovered;
   m_titleHighlighted = focused;
-  update(QRegion(rect()) - QRegion(markGeometry().frame.adjusted(1, 1, -1, -1)));
+  // The frame and the title lie outside the contents (the editors' area).
+  update(QRegion(rect()) - contentsRect());
 }
 
 bool SequencerSet::borderHighlighted() const {
