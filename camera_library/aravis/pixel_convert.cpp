@@ -161,7 +161,7 @@ __attribute__((target("ssse3"))) int demosaicCellsSsse3(const uint8_t *redRow,
 }
 
 // Frames at least this large go out with streaming stores: the size of the
-// last-level cache, which the frame would only flush, and at most 32 MB.
+// last-level cache, which the frame would only flush, and at most 16 MB.
 // Virtual machines report their host's whole cache (hundreds of MB), of
 // which a guest's core sees a small part; without the cap a 20 MP frame
 // was written through the cache there, reading every line before writing
@@ -169,7 +169,7 @@ __attribute__((target("ssse3"))) int demosaicCellsSsse3(const uint8_t *redRow,
 size_t streamingThreshold() {
   static const size_t threshold = [] {
     const long cache = sysconf(_SC_LEVEL3_CACHE_SIZE);
-    return static_cast<size_t>(cache > 0 ? std::min(cache, 32L << 20) : 8L << 20);
+    return static_cast<size_t>(cache > 0 ? std::min(cache, 16L << 20) : 8L << 20);
   }();
   return threshold;
 }
@@ -331,6 +331,8 @@ __attribute__((target("ssse3"))) int bayerCellsToGreySsse3(const uint8_t *redRow
 
 // The same sixteen cells at a time with AVX2: each 128-bit lane works as
 // the SSSE3 loop on its eight cells, and lane order is output order.
+// Streaming stores (16 bytes each) need 16-byte aligned outputs.
+template <bool Streaming>
 __attribute__((target("avx2"))) int bayerCellsToGreyAvx2(const uint8_t *redRow,
                                                          const uint8_t *blueRow,
                                                          const DemosaicMasks &m, uint8_t *out0,
@@ -353,8 +355,21 @@ __attribute__((target("avx2"))) int bayerCellsToGreyAvx2(const uint8_t *redRow,
                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(green, zero), greenWeight));
     const __m256i grey = _mm256_srli_epi16(sum, 8);
     const __m256i pixels = _mm256_or_si256(grey, _mm256_slli_epi16(grey, 8));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out0 + 2 * c), pixels);
-    if (out1) _mm256_storeu_si256(reinterpret_cast<__m256i *>(out1 + 2 * c), pixels);
+    if (Streaming) {
+      const __m128i low = _mm256_castsi256_si128(pixels);
+      const __m128i high = _mm256_extracti128_si256(pixels, 1);
+      auto *d0 = reinterpret_cast<__m128i *>(out0 + 2 * c);
+      _mm_stream_si128(d0, low);
+      _mm_stream_si128(d0 + 1, high);
+      if (out1) {
+        auto *d1 = reinterpret_cast<__m128i *>(out1 + 2 * c);
+        _mm_stream_si128(d1, low);
+        _mm_stream_si128(d1 + 1, high);
+      }
+    } else {
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(out0 + 2 * c), pixels);
+      if (out1) _mm256_storeu_si256(reinterpret_cast<__m256i *>(out1 + 2 * c), pixels);
+    }
   }
   return c;
 }
@@ -371,6 +386,11 @@ void bayerToGrey(const uint8_t *src, int width, int height, int srcStride, uint3
   const BayerLayout l = bayerLayout(format);
   // The masks pick reds, blues and greens only: any byte order will do.
   const DemosaicMasks masks = simd ? demosaicMasks<2, 1, 0, 3>(l) : DemosaicMasks{};
+  // A large frame goes out with streaming stores from the AVX2 loop where
+  // every row starts on a 16-byte boundary.
+  const bool streaming = simd && avx2 &&
+                         static_cast<size_t>(dstPitch) * outHeight >= streamingThreshold() &&
+                         dstPitch % 16 == 0 && reinterpret_cast<uintptr_t>(dst) % 16 == 0;
   for (int y = 0; y < outHeight; y += simd ? 2 : 1) {
     const int row0 = std::min(y, height - 1) & ~1;
     const int row1 = std::min(row0 + 1, height - 1);
@@ -386,11 +406,15 @@ void bayerToGrey(const uint8_t *src, int width, int height, int srcStride, uint3
     // y is even here, so rows y and y + 1 lie in the same cells.
     uint8_t *out1 = y + 1 < outHeight ? out0 + dstPitch : nullptr;
     const int cells = outWidth / 2;
-    const int wide = avx2 ? bayerCellsToGreyAvx2(redRow, blueRow, masks, out0, out1, cells) : 0;
+    const int wide = !avx2 ? 0
+                     : streaming
+                         ? bayerCellsToGreyAvx2<true>(redRow, blueRow, masks, out0, out1, cells)
+                         : bayerCellsToGreyAvx2<false>(redRow, blueRow, masks, out0, out1, cells);
     const int done = 2 * bayerCellsToGreySsse3(redRow, blueRow, masks, out0, out1, wide, cells);
     bayerRowToGrey(redRow, blueRow, l, width, out0, done, outWidth);
     if (out1) bayerRowToGrey(redRow, blueRow, l, width, out1, done, outWidth);
   }
+  if (streaming) _mm_sfence();  // streaming stores are seen before the frame is
 }
 
 // Swaps red and blue of 24-bit pixels. Sixteen pixels (48 bytes) at a time

@@ -163,17 +163,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &p) { return std::string(p.param.name); });
 
 // A 20 MP frame, larger than most last-level caches, goes out with streaming
-// stores from the first 16-byte aligned cell of each row; the destination
-// starts 4 bytes past an alignment so the first cells are stored plainly.
+// stores: in colour from the first 16-byte aligned cell of each row (the
+// destination starts 4 bytes past an alignment so the first cells are
+// stored plainly), in grey when every row starts aligned.
 TEST(PixelConversion, DemosaicOfFramesLargerThanTheCacheMatchesTheReference) {
   const int width = 5472, height = 3648;
   const std::vector<uint8_t> mosaic = noisyFrame(static_cast<size_t>(width) * height);
-  for (auto [mode, bytesPerPixel] :
-       {std::pair{VEXO_CM_BGR8_PACKED, 3}, std::pair{VEXO_CM_RGBA8_PACKED, 4}}) {
-    const int pitch = width * bytesPerPixel;
+  struct LargeCase {
+    int32_t mode;
+    int bytesPerPixel;
+    int offset;  // of the destination past a 16-byte boundary
+  };
+  for (const LargeCase &c :
+       {LargeCase{VEXO_CM_BGR8_PACKED, 3, 4}, LargeCase{VEXO_CM_RGBA8_PACKED, 4, 4},
+        LargeCase{VEXO_CM_MONO8, 1, 0}}) {
+    const int32_t mode = c.mode;
+    const int pitch = width * c.bytesPerPixel;
     const size_t bytes = static_cast<size_t>(pitch) * height + 4;
     std::vector<uint8_t> fast(bytes + 16, 0xAB), reference(bytes + 16, 0xAB);
-    uint8_t *fastStart = fast.data() + (16 - reinterpret_cast<uintptr_t>(fast.data()) % 16) + 4;
+    uint8_t *fastStart =
+        fast.data() + (16 - reinterpret_cast<uintptr_t>(fast.data()) % 16) + c.offset;
     uint8_t *referenceStart = reference.data() + (fastStart - fast.data());
     convertFrame(mosaic.data(), width, height, width, kBayerGB8, fastStart, width, height, pitch,
                  mode);
