@@ -344,6 +344,12 @@ __attribute__((target("avx2"))) int bayerCellsToGreyAvx2(const uint8_t *redRow,
   const __m256i greenWeight = _mm256_set1_epi16(150), half = _mm256_set1_epi16(128);
   int c = 0;
   for (; c + 16 <= cells; c += 16) {
+    if (Streaming) {
+      // Far ahead on both rows: a frame this large comes from memory, and
+      // the processor's own prefetching left the loop waiting for its loads.
+      _mm_prefetch(reinterpret_cast<const char *>(redRow + 2 * c + 1024), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char *>(blueRow + 2 * c + 1024), _MM_HINT_T0);
+    }
     const __m256i red = _mm256_shuffle_epi8(
         _mm256_loadu_si256(reinterpret_cast<const __m256i *>(redRow + 2 * c)), pickRed);
     const __m256i blue = _mm256_shuffle_epi8(
