@@ -47,4 +47,15 @@ int32_t CamGetMaxImageSize(VEXO_HCAM handle, int32_t *width, int32_t *height) {
   return result;
 }
 
+int32_t CamGetColorMode(VEXO_HCAM handle, int32_t *mode) {
+  const int32_t answer = cl_color_mode(handle, VEXO_GET_CURRENT);
+  if (answer == VEXO_CAMERA_NOT_PRESENT) {
+    VexoCameraInfo info = {};
+    if (cl_get_camera_info(handle, &info) == VEXO_CAMERA_NOT_PRESENT)
+      return VEXO_CAMERA_NOT_PRESENT;
+  }
+  *mode = answer;
+  return VEXO_SUCCESS;
+}
+
 }  // namespace vexo_dlg

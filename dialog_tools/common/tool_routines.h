@@ -1,5 +1,6 @@
 // tool_routines.h - camera routines both dialog programs share: opening a
-// camera with the firmware-upload notice, and choosing its image size.
+// camera with the firmware-upload notice, choosing its image size and
+// reading its colour mode.
 // GUI thread only (the notice is a modal box).
 #pragma once
 
@@ -24,5 +25,12 @@ int32_t CamOpenWithFirmwareNotice(VEXO_HCAM *handle, VexoWindow *window);
 // fixed formats only), otherwise the sensor's maximum size. Outputs are 0 when the library answers
 // nothing. Returns the result of the size query.
 int32_t CamGetMaxImageSize(VEXO_HCAM handle, int32_t *width, int32_t *height);
+
+// The camera's current colour mode in *mode. A removed camera answers the
+// query with VEXO_CAMERA_NOT_PRESENT, which is also a mode (3, 15-bit
+// colour): an answer of 3 is taken as a mode only while the camera still
+// answers a result code with success. Returns VEXO_SUCCESS, or
+// VEXO_CAMERA_NOT_PRESENT (*mode unchanged).
+int32_t CamGetColorMode(VEXO_HCAM handle, int32_t *mode);
 
 }  // namespace vexo_dlg

@@ -196,6 +196,10 @@ int32_t CVexoPixelPeekDlg::CamGetMaxImageSize(int32_t *width, int32_t *height) {
 
 bool CVexoPixelPeekDlg::CamSetColorMode() {
   lastResult_ = cl_color_mode(cameraHandle_, colorMode_);
+  // The mode the camera took; a camera removed right after the change has
+  // none, and its memories stay as they are.
+  int32_t current = colorMode_;
+  if (lastResult_ == VEXO_SUCCESS) lastResult_ = vexo_dlg::CamGetColorMode(cameraHandle_, &current);
   if (lastResult_ != VEXO_SUCCESS) {
     // The radio button the user clicked checked itself; the buttons go back
     // to the mode the memories still hold (a removed camera refuses every
@@ -208,7 +212,6 @@ bool CVexoPixelPeekDlg::CamSetColorMode() {
     }
     return false;
   }
-  const int32_t current = cl_color_mode(cameraHandle_, VEXO_GET_CURRENT);
   bitsPerPixel_ = bitsPerPixelForColorMode(current);
   bool result = CamAllocImageMem();
   if (result) {
@@ -262,7 +265,9 @@ bool CVexoPixelPeekDlg::CamAllocPeekMem() {
 }
 
 void CVexoPixelPeekDlg::CamSetColorModeGUI() {
-  const int32_t mode = cl_color_mode(cameraHandle_, VEXO_GET_CURRENT);
+  int32_t mode = 0;
+  // A removed camera has no mode to show: the fields stay as they are.
+  if (vexo_dlg::CamGetColorMode(cameraHandle_, &mode) != VEXO_SUCCESS) return;
   const std::optional<std::string> name = colorModeName(mode);
   if (!name) {
     vexo_dlg::messageBox(tr("ERROR in CamSetColorModeGUI().\nInvalid color mode."),
@@ -329,7 +334,7 @@ void CVexoPixelPeekDlg::OnLoadParameters() {
     cl_aoi(cameraHandle_, VEXO_AOI_GET_SIZE, &size, sizeof(size));
     imageWidth_ = size.x;
     imageHeight_ = size.y;
-    colorMode_ = cl_color_mode(cameraHandle_, VEXO_GET_CURRENT);
+    vexo_dlg::CamGetColorMode(cameraHandle_, &colorMode_);  // kept when the camera is gone
     VexoPoint position = {0, 0};
     cl_aoi(cameraHandle_, VEXO_AOI_GET_POS, &position, sizeof(position));
     cl_aoi(cameraHandle_, VEXO_AOI_SET_POS, &position, sizeof(position));

@@ -19,6 +19,7 @@
 #include "dialog_framework.h"
 #include "pixel_peek_ids.h"
 #include "pixel_readout.h"
+#include "tool_routines.h"
 #include "vexo_api_loader.h"
 #include "vexo_pixel_peek_dlg.h"
 #include "vexo_pixel_peek_dlg_auto_proxy.h"
@@ -719,6 +720,35 @@ class TestPixelPeek : public QObject {
     dialog->sendCommand(IDC_ACQUIRE);
     QCOMPARE(traceOf("cl_capture_frame"),
              QStringList({QString("cl_capture_frame(%1, 1) = 0").arg(dialog->cameraHandle())}));
+  }
+
+  // A camera pulled out right after it took a new colour mode answers the
+  // mode query with VEXO_CAMERA_NOT_PRESENT (3), which is also the 15-bit
+  // mode, and every further call with it too: the dialog must not take the
+  // answer for a mode and rebuild its memories for 15-bit pixels. The two
+  // answers are injected, as such a removal gives them.
+  void cameraGoneRightAfterAModeChangeIsNotA15BitCamera() {
+    auto dialog = startDialog();
+    char *memory = dialog->imageMemory();
+    const QStringList properties = imageProperties(*dialog);
+    sim_->failCall(17, 1, 1, VEXO_CAMERA_NOT_PRESENT);   // the query after the change
+    sim_->failCall(241, 0, 1, VEXO_CAMERA_NOT_PRESENT);  // cl_get_camera_info
+    sim_->traceClear();
+    QTest::mouseClick(dialog->item(IDC_Y8_MONOCHROME), Qt::LeftButton);
+    QCOMPARE(dialog->lastResult(), int(VEXO_CAMERA_NOT_PRESENT));
+    QVERIFY(traceOf("cl_alloc_image_mem").isEmpty());
+    QCOMPARE(dialog->imageMemory(), memory);
+    QCOMPARE(imageProperties(*dialog), properties);
+    QVERIFY(dialog->isButtonChecked(IDC_RGB24_COLOR));
+    QVERIFY(!dialog->isButtonChecked(IDC_Y8_MONOCHROME));
+    QVERIFY(!dialog->isButtonChecked(IDC_OTHER_COLOR_MODE));
+    QCOMPARE(boxes_.size(), 0);
+
+    // A camera that is there and answers 3 is in the 15-bit mode.
+    int32_t mode = -1;
+    QCOMPARE(cl_color_mode(dialog->cameraHandle(), VEXO_CM_BGR5_PACKED), 0);
+    QCOMPARE(vexo_dlg::CamGetColorMode(dialog->cameraHandle(), &mode), 0);
+    QCOMPARE(mode, int(VEXO_CM_BGR5_PACKED));
   }
 
   void otherEventsAndClosedCameraAreIgnored() {
