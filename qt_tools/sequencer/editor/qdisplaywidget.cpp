@@ -42,10 +42,9 @@ void QDisplayWidget::setImage(QSharedPointer<QImage> image) {
 }
 
 void QDisplayWidget::showPicture(const QImage &picture) {
-  const QRect before(QPoint(0, (height() - m_pixmap.height()) / 2), m_pixmap.size());
+  const QRect before = pictureRect();
   m_pixmap = QPixmap::fromImage(picture, Qt::AutoColor);
-  const QRect after(QPoint(0, (height() - m_pixmap.height()) / 2), m_pixmap.size());
-  update(QRegion(before) + after);
+  update(QRegion(before) + pictureRect());
   ++m_picturesShown;
   bool known = false;
   const int set = picture.text(QLatin1String(kFrameSetKey)).toInt(&known);
@@ -56,9 +55,13 @@ void QDisplayWidget::resizeEvent(QResizeEvent *) {
   m_width = width();
 }
 
+QRect QDisplayWidget::pictureRect() const {
+  return QRect(QPoint(0, (height() - m_pixmap.height()) / 2), m_pixmap.size());
+}
+
 void QDisplayWidget::paintEvent(QPaintEvent *event) {
   QPainter painter(this);
-  const QRect picture(QPoint(0, (height() - m_pixmap.height()) / 2), m_pixmap.size());
+  const QRect picture = pictureRect();
   for (const QRect &around : event->region().subtracted(picture))
     painter.fillRect(around, palette().window());
   if (!m_pixmap.isNull()) painter.drawPixmap(picture.topLeft(), m_pixmap);

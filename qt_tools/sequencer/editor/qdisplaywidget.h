@@ -47,6 +47,8 @@ class QDisplayWidget : public QWidget {
  private:
   // GUI thread: shows a picture the scaling thread made.
   void showPicture(const QImage &picture);
+  // Where the picture lies: at the left edge, centred vertically.
+  QRect pictureRect() const;
 
   // Painted at the left edge, centred vertically. The widget paints it
   // itself: a label would ask its layout, and with it the dock's title

@@ -126,36 +126,35 @@ bool SequencerSet::titleHighlighted() const {
   return m_titleHighlighted;
 }
 
-SequencerSet::MarkGeometry SequencerSet::markGeometry() const {
-  QStyleOptionGroupBox option;
-  initStyleOption(&option);
-  MarkGeometry geometry;
-  geometry.frame =
-      style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
-  // The label's rectangle holds the text; the title's 1 px border and its
-  // 5 px padding above and below (SetBoxStyle) lie around it.
-  geometry.text =
-      style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
-  geometry.title = geometry.text.adjusted(-1, -6, 1, 6);
-  return geometry;
-}
-
 void SequencerSet::paintMarks() {
   if (!m_borderHighlighted && !m_titleHighlighted) return;
-  const MarkGeometry geometry = markGeometry();
-  const QRect frame = geometry.frame, title = geometry.title;
+  // Painted for the marked boxes at every shown frame of a run: the colour
+  // constants are read once.
+  static const QColor accent = styleColor(ColorAccent);
+  static const QColor accentLight = styleColor(ColorAccentLight);
+  static const QColor textOnAccent = styleColor(ColorTextOnAccent);
+  // Where the style sheet puts the frame and the title's text; the title's
+  // 1 px border and its 5 px padding above and below (SetBoxStyle) lie
+  // around the text.
+  QStyleOptionGroupBox option;
+  initStyleOption(&option);
+  const QRect frame =
+      style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
+  const QRect text =
+      style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+  const QRect title = text.adjusted(-1, -6, 1, 6);
   QPainter painter(this);
   if (m_titleHighlighted) {
-    painter.fillRect(title.adjusted(1, 1, -1, -1), styleColor(ColorAccentLight));
+    painter.fillRect(title.adjusted(1, 1, -1, -1), accentLight);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, styleColor(ColorTextOnAccent));
-    style()->drawItemText(&painter, geometry.text, Qt::AlignCenter, palette, true, this->title(),
+    palette.setColor(QPalette::WindowText, textOnAccent);
+    style()->drawItemText(&painter, text, Qt::AlignCenter, palette, true, this->title(),
                           QPalette::WindowText);
   }
   // The frame's sides and bottom (its top keeps the normal colour) and the
   // title's sides and top: the accent outline of the box; a focused title
   // has its bottom too.
-  painter.setPen(styleColor(ColorAccent));
+  painter.setPen(accent);
   if (m_borderHighlighted) {
     painter.drawLine(frame.left(), frame.top() + 1, frame.left(), frame.bottom());
     painter.drawLine(frame.bottomLeft(), frame.bottomRight());

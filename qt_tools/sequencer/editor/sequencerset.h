@@ -99,11 +99,6 @@ class SequencerSet : public QGroupBox {
   SetPreview *m_preview;
   QList<SequencerProperty *> m_properties;
   SequencerProperty *m_pathProperty = nullptr;
-  // Where the style sheet puts the frame and the title.
-  struct MarkGeometry {
-    QRect frame, title, text;  // the title with its border, the text inside
-  };
-  MarkGeometry markGeometry() const;
   // The accent border and title over the style sheet's normal look.
   void paintMarks();
 
