@@ -282,66 +282,85 @@ bool bayerToMode(const uint8_t *src, int width, int height, int srcStride, uint3
   }
 }
 
-// Grey of one row from pixel `from` on: the luma of each pixel's cell.
+// Grey of a cell: the luma of its red, its blue and the exact mean of its
+// two greens, rounded once: (77 r + 75 (g1 + g2) + 29 b + 128) >> 8.
+inline uint8_t cellGrey(int r, int g1, int g2, int b) {
+  return static_cast<uint8_t>((77 * r + 75 * (g1 + g2) + 29 * b + 128) >> 8);
+}
+
+// Grey of one row from pixel `from` on: the grey of each pixel's cell.
 void bayerRowToGrey(const uint8_t *redRow, const uint8_t *blueRow, const BayerLayout &l, int width,
                     uint8_t *out, int from, int outWidth) {
   for (int x = from; x < outWidth; ++x) {
     const int cx = std::min(x & ~1, std::max(0, width - 2));
-    const int r = redRow[std::min(cx + l.redColumn, width - 1)];
-    const int b = blueRow[std::min(cx + l.blueColumn, width - 1)];
-    const int g = (redRow[std::min(cx + 1 - l.redColumn, width - 1)] +
-                   blueRow[std::min(cx + 1 - l.blueColumn, width - 1)] + 1) >>
-                  1;
-    out[x] = luma(r, g, b);
+    out[x] = cellGrey(redRow[std::min(cx + l.redColumn, width - 1)],
+                      redRow[std::min(cx + 1 - l.redColumn, width - 1)],
+                      blueRow[std::min(cx + 1 - l.blueColumn, width - 1)],
+                      blueRow[std::min(cx + l.blueColumn, width - 1)]);
   }
+}
+
+// Constants of the vector grey loops. Each cell's two bytes of a row are a
+// pmaddubsw pair (unsigned pixel times signed weight, summed into a signed
+// 16-bit lane), so the mosaic needs no shuffle. The red row's pair would
+// reach 77 * 255 + 75 * 255, past the lane's signed range, so its green is
+// inverted first (255 - g1) and weighed -75; the 75 * 255 this takes away
+// comes back with the rounding half. Red row pair -19125..19635, blue row
+// pair 0..26520; their sum with the constant is the exact numerator of
+// cellGrey, 0..65408, whose high byte (wrapping 16-bit adds, read as
+// unsigned) is the grey. One byte shuffle copies it into both pixels.
+struct GreyWeights {
+  __m128i invertGreen, redRowWeights, blueRowWeights, bias, spread;
+};
+
+GreyWeights greyWeights(const BayerLayout &l) {
+  int8_t invert[16], red[16], blue[16], spread[16];
+  for (int i = 0; i < 16; ++i) {
+    const bool redByte = i % 2 == l.redColumn, blueByte = i % 2 == l.blueColumn;
+    invert[i] = static_cast<int8_t>(redByte ? 0 : -1);
+    red[i] = static_cast<int8_t>(redByte ? 77 : -75);
+    blue[i] = static_cast<int8_t>(blueByte ? 29 : 75);
+    spread[i] = static_cast<int8_t>(i | 1);  // the high byte of each cell's lane, twice
+  }
+  return {bytesOf(invert), bytesOf(red), bytesOf(blue), _mm_set1_epi16(75 * 255 + 128),
+          bytesOf(spread)};
 }
 
 // Cells [from, cells) of a row pair into grey pixels of both output rows,
 // eight cells (sixteen pixels) at a time while eight remain; returns the
-// first cell left. Red, green mean and blue as in demosaicBlock, widened to
-// 16 bits, the luma (at most 255 * 256 + 128, so it fits in an unsigned
-// 16-bit lane) shifted down and each cell's value doubled into its two
-// pixels.
+// first cell left.
 __attribute__((target("ssse3"))) int bayerCellsToGreySsse3(const uint8_t *redRow,
                                                            const uint8_t *blueRow,
-                                                           const DemosaicMasks &m, uint8_t *out0,
+                                                           const GreyWeights &k, uint8_t *out0,
                                                            uint8_t *out1, int from, int cells) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i redBlueWeights = _mm_set1_epi16(29 << 8 | 77);  // bytes 77, 29
-  const __m128i greenWeight = _mm_set1_epi16(150), half = _mm_set1_epi16(128);
   int c = from;
   for (; c + 8 <= cells; c += 8) {
-    const __m128i red = _mm_shuffle_epi8(
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(redRow + 2 * c)), m.redRow);
-    const __m128i blue = _mm_shuffle_epi8(
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(blueRow + 2 * c)), m.blueRow);
-    const __m128i green = _mm_avg_epu8(red, blue);
-    // 77 * red + 29 * blue of each cell from its interleaved red and blue
-    // (at most 106 * 255, within pmaddubsw's signed 16-bit result).
-    const __m128i redBlue = _mm_maddubs_epi16(_mm_unpacklo_epi8(red, blue), redBlueWeights);
-    const __m128i sum = _mm_add_epi16(_mm_add_epi16(redBlue, half),
-                                      _mm_mullo_epi16(_mm_unpackhi_epi8(green, zero), greenWeight));
-    const __m128i grey = _mm_srli_epi16(sum, 8);
-    const __m128i pixels = _mm_or_si128(grey, _mm_slli_epi16(grey, 8));
+    const __m128i red = _mm_xor_si128(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(redRow + 2 * c)), k.invertGreen);
+    const __m128i blue = _mm_loadu_si128(reinterpret_cast<const __m128i *>(blueRow + 2 * c));
+    const __m128i sum =
+        _mm_add_epi16(_mm_add_epi16(_mm_maddubs_epi16(red, k.redRowWeights), k.bias),
+                      _mm_maddubs_epi16(blue, k.blueRowWeights));
+    const __m128i pixels = _mm_shuffle_epi8(sum, k.spread);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out0 + 2 * c), pixels);
     if (out1) _mm_storeu_si128(reinterpret_cast<__m128i *>(out1 + 2 * c), pixels);
   }
   return c;
 }
 
-// The same sixteen cells at a time with AVX2: each 128-bit lane works as
-// the SSSE3 loop on its eight cells, and lane order is output order.
-// Streaming stores (16 bytes each) need 16-byte aligned outputs.
+// The same sixteen cells at a time with AVX2; every step stays within its
+// 128-bit lane, so lane order is output order. Streaming stores (16 bytes
+// each) need 16-byte aligned outputs.
 template <bool Streaming>
 __attribute__((target("avx2"))) int bayerCellsToGreyAvx2(const uint8_t *redRow,
                                                          const uint8_t *blueRow,
-                                                         const DemosaicMasks &m, uint8_t *out0,
+                                                         const GreyWeights &k, uint8_t *out0,
                                                          uint8_t *out1, int cells) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i pickRed = _mm256_broadcastsi128_si256(m.redRow);
-  const __m256i pickBlue = _mm256_broadcastsi128_si256(m.blueRow);
-  const __m256i redBlueWeights = _mm256_set1_epi16(29 << 8 | 77);  // bytes 77, 29
-  const __m256i greenWeight = _mm256_set1_epi16(150), half = _mm256_set1_epi16(128);
+  const __m256i invertGreen = _mm256_broadcastsi128_si256(k.invertGreen);
+  const __m256i redRowWeights = _mm256_broadcastsi128_si256(k.redRowWeights);
+  const __m256i blueRowWeights = _mm256_broadcastsi128_si256(k.blueRowWeights);
+  const __m256i bias = _mm256_broadcastsi128_si256(k.bias);
+  const __m256i spread = _mm256_broadcastsi128_si256(k.spread);
   int c = 0;
   for (; c + 16 <= cells; c += 16) {
     if (Streaming) {
@@ -350,17 +369,13 @@ __attribute__((target("avx2"))) int bayerCellsToGreyAvx2(const uint8_t *redRow,
       _mm_prefetch(reinterpret_cast<const char *>(redRow + 2 * c + 1024), _MM_HINT_T0);
       _mm_prefetch(reinterpret_cast<const char *>(blueRow + 2 * c + 1024), _MM_HINT_T0);
     }
-    const __m256i red = _mm256_shuffle_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(redRow + 2 * c)), pickRed);
-    const __m256i blue = _mm256_shuffle_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blueRow + 2 * c)), pickBlue);
-    const __m256i green = _mm256_avg_epu8(red, blue);
-    const __m256i redBlue = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(red, blue), redBlueWeights);
+    const __m256i red = _mm256_xor_si256(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(redRow + 2 * c)), invertGreen);
+    const __m256i blue = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blueRow + 2 * c));
     const __m256i sum =
-        _mm256_add_epi16(_mm256_add_epi16(redBlue, half),
-                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(green, zero), greenWeight));
-    const __m256i grey = _mm256_srli_epi16(sum, 8);
-    const __m256i pixels = _mm256_or_si256(grey, _mm256_slli_epi16(grey, 8));
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(red, redRowWeights), bias),
+                         _mm256_maddubs_epi16(blue, blueRowWeights));
+    const __m256i pixels = _mm256_shuffle_epi8(sum, spread);
     if (Streaming) {
       const __m128i low = _mm256_castsi256_si128(pixels);
       const __m128i high = _mm256_extracti128_si256(pixels, 1);
@@ -380,9 +395,9 @@ __attribute__((target("avx2"))) int bayerCellsToGreyAvx2(const uint8_t *redRow,
   return c;
 }
 
-// Demosaics into grey (the luma of each cell's colour). Both rows of a pair
-// share their cells: sixteen cells at a time with AVX2 and the remaining
-// eight with SSSE3 where the CPU has them and `simd` allows, pixel by pixel
+// Demosaics into grey (cellGrey of each cell). Both rows of a pair share
+// their cells: sixteen cells at a time with AVX2 and the remaining eight
+// with SSSE3 where the CPU has them and `simd` allows, pixel by pixel
 // elsewhere and at the end of a row.
 void bayerToGrey(const uint8_t *src, int width, int height, int srcStride, uint32_t format,
                  uint8_t *dst, int outWidth, int outHeight, int dstPitch, bool simd) {
@@ -390,8 +405,7 @@ void bayerToGrey(const uint8_t *src, int width, int height, int srcStride, uint3
   static const bool avx2 = __builtin_cpu_supports("avx2");
   simd = simd && ssse3;
   const BayerLayout l = bayerLayout(format);
-  // The masks pick reds, blues and greens only: any byte order will do.
-  const DemosaicMasks masks = simd ? demosaicMasks<2, 1, 0, 3>(l) : DemosaicMasks{};
+  const GreyWeights weights = simd ? greyWeights(l) : GreyWeights{};
   // A large frame goes out with streaming stores from the AVX2 loop where
   // every row starts on a 16-byte boundary.
   const bool streaming = simd && avx2 &&
@@ -414,9 +428,9 @@ void bayerToGrey(const uint8_t *src, int width, int height, int srcStride, uint3
     const int cells = outWidth / 2;
     const int wide = !avx2 ? 0
                      : streaming
-                         ? bayerCellsToGreyAvx2<true>(redRow, blueRow, masks, out0, out1, cells)
-                         : bayerCellsToGreyAvx2<false>(redRow, blueRow, masks, out0, out1, cells);
-    const int done = 2 * bayerCellsToGreySsse3(redRow, blueRow, masks, out0, out1, wide, cells);
+                         ? bayerCellsToGreyAvx2<true>(redRow, blueRow, weights, out0, out1, cells)
+                         : bayerCellsToGreyAvx2<false>(redRow, blueRow, weights, out0, out1, cells);
+    const int done = 2 * bayerCellsToGreySsse3(redRow, blueRow, weights, out0, out1, wide, cells);
     bayerRowToGrey(redRow, blueRow, l, width, out0, done, outWidth);
     if (out1) bayerRowToGrey(redRow, blueRow, l, width, out1, done, outWidth);
   }

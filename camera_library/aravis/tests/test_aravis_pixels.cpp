@@ -80,6 +80,39 @@ TEST_P(BayerLayouts, EveryPixelOfACellGetsItsColourInEachByteOrder) {
   EXPECT_TRUE(std::equal(mosaic.begin(), mosaic.end(), raw.bytes.begin()));
 }
 
+// Grey is the luma of red, blue and the exact mean of the two greens,
+// rounded once. A row of 25 equal cells goes through the 16-cell, 8-cell
+// and per-pixel paths; bright cells show a sum that overflows a signed
+// 16-bit lane, and greens of odd sum one rounded twice.
+TEST_P(BayerLayouts, GreyIsTheLumaOfTheCellsExactGreenMean) {
+  const BayerCase &c = GetParam();
+  struct Cell {
+    int r, g1, g2, b, grey;
+  };
+  for (Cell cell : {Cell{0, 0, 0, 0, 0}, Cell{255, 255, 255, 255, 255}, Cell{255, 0, 0, 0, 77},
+                    Cell{0, 255, 0, 0, 75}, Cell{0, 0, 255, 0, 75}, Cell{0, 0, 0, 255, 29},
+                    Cell{255, 255, 254, 0, 226}, Cell{0, 1, 0, 0, 0}, Cell{0, 2, 1, 0, 1},
+                    Cell{10, 201, 200, 30, 124}, Cell{3, 250, 251, 250, 176}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "cell " << cell.r << " " << cell.g1 << " " << cell.g2 << " " << cell.b);
+    constexpr int w = 50, h = 2;
+    std::vector<uint8_t> mosaic(w * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int position = y * 2 + x % 2;
+        // The first green is the one in the red row.
+        mosaic[y * w + x] = static_cast<uint8_t>(position == c.red           ? cell.r
+                                                 : position == c.blue        ? cell.b
+                                                 : position / 2 == c.red / 2 ? cell.g1
+                                                                             : cell.g2);
+      }
+    Destination grey(static_cast<size_t>(w) * h);
+    convertFrame(mosaic.data(), w, h, w, c.format, grey.data(), w, h, w, VEXO_CM_MONO8);
+    for (int i = 0; i < w * h; ++i) ASSERT_EQ(grey.bytes[i], cell.grey) << "pixel " << i;
+    EXPECT_TRUE(grey.tailUntouched());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Mosaics, BayerLayouts,
                          ::testing::Values(BayerCase{"RG", kBayerRG8, 0, 3},
                                            BayerCase{"GR", kBayerGR8, 1, 2},
