@@ -27,10 +27,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # then when a new thread first touches thread-local data of a dlopen'ed
 # library (the camera library is one).
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 intercept_tls_get_addr=0 suppressions=$root/scripts/tsan.supp"
-# The camera library, the editor and the dialog framework (pictures drawn
-# from capture threads) have threads of their own that the TSan run checks;
-# build just those parts (Ninja's per-folder targets).
+# The camera library, the editor, the dialog framework and the two dialog
+# programs (pictures drawn from capture threads) have threads of their own
+# that the TSan run checks; build just those parts (Ninja's per-folder
+# targets).
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DVEXO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$root/build-tsan" -j"$(nproc)" --target camera_library/all qt_tools/all dialog_tools/common/all
+cmake --build "$root/build-tsan" -j"$(nproc)" --target camera_library/all qt_tools/all \
+  dialog_tools/common/all dialog_tools/camera_scan/all dialog_tools/pixel_peek/all
 # The main-window programs take minutes under TSan: room to spare.
 (cd "$root/build-tsan" && ctest --output-on-failure -j2 --timeout 1200 -L threaded)
