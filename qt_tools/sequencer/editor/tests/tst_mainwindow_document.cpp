@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "mainwindow.h"
+#include "mainwindowfixture.h"
 #include "mainwindowharness.h"
 #include "qtogglebutton.h"
 #include "recentfiles.h"
@@ -16,7 +17,7 @@
 #include "simulatorsession.h"
 #include "windowplacement.h"
 
-class TestMainWindowDocument : public QObject {
+class TestMainWindowDocument : public QObject, private MainWindowFixture {
   Q_OBJECT
 
  private slots:
@@ -32,48 +33,24 @@ class TestMainWindowDocument : public QObject {
   void firstStartSizeFitsTheScreen();
 
  private:
-  QAction *action(const char *name) const {
-    return m_window->findChild<QAction *>(QString::fromLatin1(name));
-  }
-  SequencerWorkspace *workspace() const {
-    return m_window->findChild<SequencerWorkspaceView *>("gv_main")->workspace();
-  }
   QStringList recentEntries() const;
   // Presses the tool button of `name` with the mouse, as a user would.
   void clickTool(const char *name);
   void save(const QString &name);
   // The title as the window shows it: "[*]" becomes "*" when changed.
   QString shownTitle() const;
-
-  std::unique_ptr<SimulatorSession> m_session;
-  std::unique_ptr<ModalAnswerer> m_answerer;
-  std::unique_ptr<MainWindow> m_window;
-  QTemporaryDir m_settings;
-  std::unique_ptr<QTemporaryDir> m_files;
 };
 
 void TestMainWindowDocument::initTestCase() {
-  m_session = std::make_unique<SimulatorSession>();
-  if (!m_session->ok()) QFAIL(m_session->error());
-  QVERIFY(m_settings.isValid());
+  if (!startSession()) QFAIL(sessionError());
 }
 
 void TestMainWindowDocument::init() {
-  QVERIFY(m_session->reset());
-  useTemporarySettings(m_settings);
-  m_answerer = std::make_unique<ModalAnswerer>();
-  m_answerer->deviceId = 1;
-  m_files = std::make_unique<QTemporaryDir>();
-  QVERIFY(m_files->isValid());
-  m_window = std::make_unique<MainWindow>();
-  m_window->show();
-  QVERIFY(m_window->camera());
+  resetWorldWithWindow();
 }
 
 void TestMainWindowDocument::cleanup() {
-  m_window.reset();
-  m_answerer.reset();
-  m_files.reset();
+  endTest();
 }
 
 QStringList TestMainWindowDocument::recentEntries() const {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "mainwindow.h"
+#include "mainwindowfixture.h"
 #include "mainwindowharness.h"
 #include "qtogglebutton.h"
 #include "sequencer.h"
@@ -68,7 +69,7 @@ QByteArray sparseSequence(const QByteArray &model = "VX-U13C") {
 
 }  // namespace
 
-class TestMainWindowFiles : public QObject {
+class TestMainWindowFiles : public QObject, private MainWindowFixture {
   Q_OBJECT
 
  private slots:
@@ -95,61 +96,22 @@ class TestMainWindowFiles : public QObject {
   void closingDuringAJobJoinsIt();
 
  private:
-  std::unique_ptr<MainWindow> makeWindow();
-  QAction *action(const char *name) const;
-  QToggleButton *toggle(quint32 id) const;
-  SequencerWorkspace *workspace() const;
   QStringList toggledOn() const;
   // Loads `path` through File > Load; the answers are queued first.
   void load(const QString &path);
   void save(const QString &name);
-
-  std::unique_ptr<SimulatorSession> m_session;
-  std::unique_ptr<ModalAnswerer> m_answerer;
-  std::unique_ptr<MainWindow> m_window;
-  QTemporaryDir m_settings;
-  std::unique_ptr<QTemporaryDir> m_files;
 };
 
 void TestMainWindowFiles::initTestCase() {
-  m_session = std::make_unique<SimulatorSession>();
-  if (!m_session->ok()) QFAIL(m_session->error());
-  QVERIFY(m_settings.isValid());
+  if (!startSession()) QFAIL(sessionError());
 }
 
 void TestMainWindowFiles::init() {
-  QVERIFY(m_session->reset());
-  useTemporarySettings(m_settings);
-  m_answerer = std::make_unique<ModalAnswerer>();
-  m_files = std::make_unique<QTemporaryDir>();
-  QVERIFY(m_files->isValid());
-  m_window = makeWindow();
-  QVERIFY(m_window->camera());
+  resetWorldWithWindow();
 }
 
 void TestMainWindowFiles::cleanup() {
-  m_window.reset();
-  m_answerer.reset();
-  m_files.reset();
-}
-
-std::unique_ptr<MainWindow> TestMainWindowFiles::makeWindow() {
-  m_answerer->deviceId = 1;
-  auto window = std::make_unique<MainWindow>();
-  window->show();
-  return window;
-}
-
-QAction *TestMainWindowFiles::action(const char *name) const {
-  return window_probe::action(m_window.get(), name);
-}
-
-QToggleButton *TestMainWindowFiles::toggle(quint32 id) const {
-  return window_probe::toggle(m_window.get(), id);
-}
-
-SequencerWorkspace *TestMainWindowFiles::workspace() const {
-  return window_probe::workspace(m_window.get());
+  endTest();
 }
 
 QStringList TestMainWindowFiles::toggledOn() const {

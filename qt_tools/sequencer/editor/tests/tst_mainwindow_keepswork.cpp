@@ -15,6 +15,7 @@
 
 #include "imagebrightness.h"
 #include "mainwindow.h"
+#include "mainwindowfixture.h"
 #include "mainwindowharness.h"
 #include "properties/exposure.h"
 #include "properties/path.h"
@@ -66,7 +67,7 @@ QByteArray sequenceFile(const QList<int> &numbers, const QList<int> &next) {
 
 }  // namespace
 
-class TestMainWindowKeepsWork : public QObject {
+class TestMainWindowKeepsWork : public QObject, private MainWindowFixture {
   Q_OBJECT
 
  private slots:
@@ -86,67 +87,28 @@ class TestMainWindowKeepsWork : public QObject {
   void firstTriggerAfterStartCounts();
 
  private:
-  std::unique_ptr<MainWindow> makeWindow(qint64 deviceId = 1);
-  QAction *action(const char *name) const;
-  QToggleButton *toggle(quint32 id) const;
-  SequencerWorkspace *workspace() const;
-  void prepare(const QList<quint32> &features, int count);
   QDoubleSpinBox *exposureBox(SequencerSet *set) const;
   Properties::Path *pathEditor(SequencerSet *set) const;
-  QList<int> markedSets() const;
   // Set numbers of the frames shown while waiting for `count` of them.
   QList<int> watchActiveSets(int count);
-
-  std::unique_ptr<SimulatorSession> m_session;
-  std::unique_ptr<ModalAnswerer> m_answerer;
-  std::unique_ptr<MainWindow> m_window;
-  QTemporaryDir m_settings;
-  std::unique_ptr<QTemporaryDir> m_files;
 };
 
 void TestMainWindowKeepsWork::initTestCase() {
-  m_session = std::make_unique<SimulatorSession>();
-  if (!m_session->ok()) QFAIL(m_session->error());
-  QVERIFY(m_settings.isValid());
+  if (!startSession()) QFAIL(sessionError());
 }
 
 void TestMainWindowKeepsWork::init() {
-  QVERIFY(m_session->reset());
-  useTemporarySettings(m_settings);
-  m_answerer = std::make_unique<ModalAnswerer>();
-  m_files = std::make_unique<QTemporaryDir>();
-  QVERIFY(m_files->isValid());
+  resetWorldWithFiles();
 }
 
+// A job held in the simulator is let go before the window goes, and every
+// job has ended before the next test. The files directory stays until the
+// next init() replaces it.
 void TestMainWindowKeepsWork::cleanup() {
   m_session->control().holdCall(kOrdinalParameterSet, 0);
   m_window.reset();
   m_answerer.reset();
   QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
-}
-
-std::unique_ptr<MainWindow> TestMainWindowKeepsWork::makeWindow(qint64 deviceId) {
-  m_answerer->deviceId = deviceId;
-  auto window = std::make_unique<MainWindow>();
-  window->show();
-  return window;
-}
-
-QAction *TestMainWindowKeepsWork::action(const char *name) const {
-  return window_probe::action(m_window.get(), name);
-}
-
-QToggleButton *TestMainWindowKeepsWork::toggle(quint32 id) const {
-  return window_probe::toggle(m_window.get(), id);
-}
-
-SequencerWorkspace *TestMainWindowKeepsWork::workspace() const {
-  return window_probe::workspace(m_window.get());
-}
-
-void TestMainWindowKeepsWork::prepare(const QList<quint32> &features, int count) {
-  for (quint32 id : features) toggle(id)->setChecked(true);
-  for (int i = 0; i < count; ++i) action("action_addsequence")->trigger();
 }
 
 QDoubleSpinBox *TestMainWindowKeepsWork::exposureBox(SequencerSet *set) const {
@@ -155,10 +117,6 @@ QDoubleSpinBox *TestMainWindowKeepsWork::exposureBox(SequencerSet *set) const {
 
 Properties::Path *TestMainWindowKeepsWork::pathEditor(SequencerSet *set) const {
   return qobject_cast<Properties::Path *>(set->pathProperty());
-}
-
-QList<int> TestMainWindowKeepsWork::markedSets() const {
-  return window_probe::markedSets(m_window.get());
 }
 
 QList<int> TestMainWindowKeepsWork::watchActiveSets(int count) {

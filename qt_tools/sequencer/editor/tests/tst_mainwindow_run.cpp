@@ -13,6 +13,7 @@
 #include "acquisitiondialog.h"
 #include "imagesizedialog.h"
 #include "mainwindow.h"
+#include "mainwindowfixture.h"
 #include "mainwindowharness.h"
 #include "qdisplaywidget.h"
 #include "qtogglebutton.h"
@@ -56,7 +57,7 @@ char *toString(const RunButtons &b) {
 
 Q_DECLARE_METATYPE(RunButtons)
 
-class TestMainWindowRun : public QObject {
+class TestMainWindowRun : public QObject, private MainWindowFixture {
   Q_OBJECT
 
  private slots:
@@ -88,64 +89,23 @@ class TestMainWindowRun : public QObject {
   void longRunFollowsTheRing();
 
  private:
-  std::unique_ptr<MainWindow> makeWindow(qint64 deviceId = 1);
-  QAction *action(const char *name) const;
-  QToggleButton *toggle(quint32 id) const;
-  SequencerWorkspace *workspace() const;
-  // Switches features on and adds `count` set boxes.
-  void prepare(const QList<quint32> &features, int count);
   RunButtons runButtons() const;
   // Waits until the trigger worker has fired at least `count` more times.
   bool waitForTriggers(int count, int timeoutMs = 20000);
   int forcedTriggers() const { return m_session->calls("cl_force_trigger").size(); }
   static bool isMarked(SequencerSet *set);
-  QList<int> markedSets() const;
-
-  std::unique_ptr<SimulatorSession> m_session;
-  std::unique_ptr<ModalAnswerer> m_answerer;
-  std::unique_ptr<MainWindow> m_window;
-  QTemporaryDir m_settings;
 };
 
 void TestMainWindowRun::initTestCase() {
-  m_session = std::make_unique<SimulatorSession>();
-  if (!m_session->ok()) QFAIL(m_session->error());
-  QVERIFY(m_settings.isValid());
+  if (!startSession()) QFAIL(sessionError());
 }
 
 void TestMainWindowRun::init() {
-  QVERIFY(m_session->reset());
-  useTemporarySettings(m_settings);
-  m_answerer = std::make_unique<ModalAnswerer>();
+  resetWorld();
 }
 
 void TestMainWindowRun::cleanup() {
-  m_window.reset();
-  m_answerer.reset();
-}
-
-std::unique_ptr<MainWindow> TestMainWindowRun::makeWindow(qint64 deviceId) {
-  m_answerer->deviceId = deviceId;
-  auto window = std::make_unique<MainWindow>();
-  window->show();
-  return window;
-}
-
-QAction *TestMainWindowRun::action(const char *name) const {
-  return window_probe::action(m_window.get(), name);
-}
-
-QToggleButton *TestMainWindowRun::toggle(quint32 id) const {
-  return window_probe::toggle(m_window.get(), id);
-}
-
-SequencerWorkspace *TestMainWindowRun::workspace() const {
-  return window_probe::workspace(m_window.get());
-}
-
-void TestMainWindowRun::prepare(const QList<quint32> &features, int count) {
-  for (quint32 id : features) toggle(id)->setChecked(true);
-  for (int i = 0; i < count; ++i) action("action_addsequence")->trigger();
+  endTest();
 }
 
 RunButtons TestMainWindowRun::runButtons() const {
@@ -167,10 +127,6 @@ bool TestMainWindowRun::waitForTriggers(int count, int timeoutMs) {
 
 bool TestMainWindowRun::isMarked(SequencerSet *set) {
   return window_probe::isMarked(set);
-}
-
-QList<int> TestMainWindowRun::markedSets() const {
-  return window_probe::markedSets(m_window.get());
 }
 
 // ---------------------------------------------------------------------------

@@ -14,12 +14,13 @@
 
 #include "aboutbox.h"
 #include "mainwindow.h"
+#include "mainwindowfixture.h"
 #include "mainwindowharness.h"
 #include "qtogglebutton.h"
 #include "simulatorsession.h"
 #include "windowplacement.h"
 
-class TestMainWindowShell : public QObject {
+class TestMainWindowShell : public QObject, private MainWindowFixture {
   Q_OBJECT
 
  private slots:
@@ -41,36 +42,20 @@ class TestMainWindowShell : public QObject {
   // Last: after QCoreApplication::exit every later event loop of this
   // process returns at once (modal dialogs included).
   void exitEndsTheLoopWithoutStoring();
-
- private:
-  std::unique_ptr<MainWindow> makeWindow(qint64 deviceId);
-
-  std::unique_ptr<SimulatorSession> m_session;
-  std::unique_ptr<ModalAnswerer> m_answerer;
-  QTemporaryDir m_settings;
 };
 
 void TestMainWindowShell::initTestCase() {
-  m_session = std::make_unique<SimulatorSession>();
-  if (!m_session->ok()) QFAIL(m_session->error());
-  QVERIFY(m_settings.isValid());
+  if (!startSession()) QFAIL(sessionError());
 }
 
 void TestMainWindowShell::init() {
-  QVERIFY(m_session->reset());
-  useTemporarySettings(m_settings);
-  m_answerer = std::make_unique<ModalAnswerer>();
+  resetWorld();
 }
 
+// The tests hold their windows themselves: endTest() has only the answerer
+// to let go.
 void TestMainWindowShell::cleanup() {
-  m_answerer.reset();
-}
-
-std::unique_ptr<MainWindow> TestMainWindowShell::makeWindow(qint64 deviceId) {
-  m_answerer->deviceId = deviceId;
-  auto window = std::make_unique<MainWindow>();
-  window->show();
-  return window;
+  endTest();
 }
 
 void TestMainWindowShell::actionsAsInTheForm_data() {
