@@ -258,8 +258,11 @@ class Camera {
   int32_t readSequencerSet(ArvBuffer *buffer);
   // Reports the stream's statistics when it lost frames (error report).
   void reportStreamLosses(ArvStream *stream);
-  // Puts TriggerSource back to Line0 after a forced trigger.
+  // Puts TriggerSource back to the hardware line after a forced trigger.
   void restoreTriggerLine();
+  // Writes a trigger source (trigger mode on) without letting an acquiring
+  // camera run free meanwhile.
+  bool switchTriggerSource(const char *source);
   // Restarts a camera that stopped sending after a single capture.
   int32_t resumeCamera();
 

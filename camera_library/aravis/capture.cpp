@@ -168,7 +168,34 @@ int Camera::streamBuffers(guint payload) {
 void Camera::restoreTriggerLine() {
   if (!restoreLine_) return;
   restoreLine_ = false;
-  writeTrigger(triggerLine_.c_str(), nullptr, true);
+  switchTriggerSource(triggerLine_.c_str());
+}
+
+// A camera takes a new trigger source only with the trigger mode off, and
+// an acquiring camera whose trigger mode is off runs free: a frame it
+// starts during the few writes arrives as if triggered. So the camera stops
+// acquiring for the change (the stream stays up) and starts again after.
+bool Camera::switchTriggerSource(const char *source) {
+  const bool pause = acquiring_ && !cameraStopped_;
+  if (pause) {
+    ErrorSlot error;
+    arv_camera_stop_acquisition(camera_, error.out());
+    if (error) {
+      setFailureReason("AcquisitionStop: " + error.message());
+      return false;
+    }
+  }
+  const bool written = writeTrigger(source, nullptr, true);
+  if (!pause) return written;
+  ErrorSlot error;
+  arv_camera_start_acquisition(camera_, error.out());
+  if (error) {
+    // Left stopped: the next capture or start resumes it.
+    cameraStopped_ = true;
+    setFailureReason("AcquisitionStart: " + error.message());
+    return false;
+  }
+  return written;
 }
 
 bool Camera::writeTrigger(const char *source, const char *activation, bool on) {
@@ -506,7 +533,7 @@ int32_t Camera::forceTrigger() {
   // the source turns to Software until the triggered frame has arrived
   // (cameras take a new source only with the trigger mode off).
   if (!hasEnumEntry("TriggerSource", "Software")) return VEXO_NOT_SUPPORTED_BY_MODEL;
-  if (!restoreLine_ && !writeTrigger("Software", nullptr, true)) return writeFailure();
+  if (!restoreLine_ && !switchTriggerSource("Software")) return writeFailure();
   restoreLine_ = true;
   return execute("TriggerSoftware") ? VEXO_SUCCESS : writeFailure();
 }

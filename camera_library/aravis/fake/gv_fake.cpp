@@ -270,6 +270,8 @@ void GvFake::setRegister(uint32_t address, uint32_t value) {
 // The camera's firmware, looking at its registers every 200 microseconds:
 // - a write to a locked feature landed beside its register: it is counted
 //   as refused, and the copy beside gets the register's value again;
+// - a trigger mode that goes off while the camera acquires is counted (the
+//   camera runs free from then on);
 // - automatic exposure and gain hold their values while on;
 // - with the sequencer: SequencerSetSave copies the current path and values
 //   into the selected set, SequencerSetLoad copies them back; a software
@@ -306,9 +308,14 @@ void GvFake::harness() {
         setRegister(kFeatureRegisters[f], registerValue(storage(set) + kFeatureRegisters[f]));
   };
   bool wasOn = false;
+  bool wasTriggered = false;
   uint32_t active = 0;
   while (!stop_) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const bool acquiring = registerValue(kAcquisitionRegister) != 0;
+    const bool triggered = registerValue(kTriggerModeRegister) != 0;
+    if (acquiring && wasTriggered && !triggered) ++triggerOffWhileAcquiring_;
+    wasTriggered = acquiring && triggered;
     for (Locked &l : locked) {
       if (registerValue(l.beside) != l.shadow) ++refusedWrites_;
       l.shadow = registerValue(l.address);

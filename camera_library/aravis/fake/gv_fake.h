@@ -64,6 +64,9 @@ class GvFake {
   int lastSet() const { return lastSet_.load(); }
   // Writes the camera refused because their feature was locked.
   int refusedWrites() const { return refusedWrites_.load(); }
+  // Times the trigger mode went off while the camera acquired: a camera
+  // runs free then, and a frame it starts arrives as if triggered.
+  int triggerOffWhileAcquiring() const { return triggerOffWhileAcquiring_.load(); }
 
   // From now on every frame carries a running number (1, 2, ...) in its
   // first eight bytes instead of the picture, so that a reader sees each
@@ -104,6 +107,7 @@ class GvFake {
   std::atomic<int> framesFired_{0};
   std::atomic<int> lastSet_{-1};
   std::atomic<int> refusedWrites_{0};
+  std::atomic<int> triggerOffWhileAcquiring_{0};
   std::atomic<uint64_t> framesSent_{0};
 };
 

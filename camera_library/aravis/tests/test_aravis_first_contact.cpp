@@ -218,6 +218,31 @@ INSTANTIATE_TEST_SUITE_P(Lines, Triggers,
                            return row.param.name;
                          });
 
+// A forced trigger in a hardware mode turns the source to Software (and
+// back after the frame), which the camera takes only with the trigger mode
+// off. An acquiring camera whose trigger mode is off runs free, and a frame
+// it starts then arrives as if triggered: the camera is not acquiring while
+// the source changes, and one trigger is one frame.
+TEST_F(FirstContact, ForcedTriggerInALineModeNeverLetsTheCameraRunFree) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  setAoi(camera, 64, 32);
+  fake().stampFrameNumbers();
+  buildRing(camera, 8, 8);
+  ASSERT_EQ(cl_set_trigger_mode(camera, VEXO_TRIGGER_LO_HI), VEXO_SUCCESS);
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  for (int i = 1; i <= 10; ++i) {
+    ASSERT_EQ(cl_force_trigger(camera), VEXO_SUCCESS);
+    ASSERT_EQ(takeOne(camera, kPatienceMs), VEXO_SUCCESS) << "trigger " << i;
+    EXPECT_EQ(takeOne(camera, 20), VEXO_TIMED_OUT) << "more than one frame for trigger " << i;
+    EXPECT_EQ(fake().framesSent(), static_cast<uint64_t>(i)) << "frames sent after trigger " << i;
+  }
+  ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
+  EXPECT_EQ(fake().triggerOffWhileAcquiring(), 0);
+  EXPECT_EQ(fake().refusedWrites(), 0);
+  EXPECT_EQ(fake().registerValue(GvFake::kTriggerSourceRegister), 0u) << "the line is back";
+}
+
 // While frames flow the camera refuses size writes: moving the AOI writes
 // only the offsets, and the images keep coming from the new place.
 TEST_F(FirstContact, AoiMovesWhileLiveWriteOnlyTheOffsets) {
