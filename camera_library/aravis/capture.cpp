@@ -177,22 +177,10 @@ void Camera::restoreTriggerLine() {
 // acquiring for the change (the stream stays up) and starts again after.
 bool Camera::switchTriggerSource(const char *source) {
   const bool pause = acquiring_ && !cameraStopped_;
-  if (pause) {
-    ErrorSlot error;
-    arv_camera_stop_acquisition(camera_, error.out());
-    if (error) {
-      setFailureReason("AcquisitionStop: " + error.message());
-      return false;
-    }
-  }
+  if (pause && !execute("AcquisitionStop")) return false;
   const bool written = writeTrigger(source, nullptr, true);
-  if (!pause) return written;
-  ErrorSlot error;
-  arv_camera_start_acquisition(camera_, error.out());
-  if (error) {
-    // Left stopped: the next capture or start resumes it.
-    cameraStopped_ = true;
-    setFailureReason("AcquisitionStart: " + error.message());
+  if (pause && !execute("AcquisitionStart")) {
+    cameraStopped_ = true;  // the next capture or start resumes it
     return false;
   }
   return written;
@@ -225,12 +213,16 @@ void Camera::reportStreamLosses(ArvStream *stream) {
 }
 
 void Camera::stopAcquisition(std::unique_lock<std::mutex> &lock) {
-  restoreTriggerLine();
-  if (!acquiring_) return;
+  if (!acquiring_) {
+    restoreTriggerLine();
+    return;
+  }
   acquiring_ = false;
   ErrorSlot error;
   if (camera_ && !cameraStopped_) arv_camera_stop_acquisition(camera_, error.out());
   cameraStopped_ = false;
+  // The camera has stopped: the line goes back without a pause of its own.
+  restoreTriggerLine();
   if (camera_ && has("TLParamsLocked")) setInt("TLParamsLocked", 0);
   // This run's thread and stream leave the camera at once, so that a start
   // while the thread winds down gets its own.
@@ -533,8 +525,12 @@ int32_t Camera::forceTrigger() {
   // the source turns to Software until the triggered frame has arrived
   // (cameras take a new source only with the trigger mode off).
   if (!hasEnumEntry("TriggerSource", "Software")) return VEXO_NOT_SUPPORTED_BY_MODEL;
-  if (!restoreLine_ && !switchTriggerSource("Software")) return writeFailure();
-  restoreLine_ = true;
+  if (!restoreLine_) {
+    // The line is owed back from here on, whatever part of the switch
+    // reached the camera.
+    restoreLine_ = true;
+    if (!switchTriggerSource("Software")) return writeFailure();
+  }
   return execute("TriggerSoftware") ? VEXO_SUCCESS : writeFailure();
 }
 

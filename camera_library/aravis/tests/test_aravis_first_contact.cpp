@@ -243,6 +243,24 @@ TEST_F(FirstContact, ForcedTriggerInALineModeNeverLetsTheCameraRunFree) {
   EXPECT_EQ(fake().registerValue(GvFake::kTriggerSourceRegister), 0u) << "the line is back";
 }
 
+// A forced trigger whose camera refuses to start again after the switch to
+// Software fails; the hardware line still comes back when live stops.
+TEST_F(FirstContact, ForcedTriggerThatFailsStillGivesTheLineBack) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  setAoi(camera, 64, 32);
+  buildRing(camera, 4, 8);
+  ASSERT_EQ(cl_set_trigger_mode(camera, VEXO_TRIGGER_LO_HI), VEXO_SUCCESS);
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  fake().setRegister(GvFake::kAcquisitionStartLockRegister, 1);
+  EXPECT_NE(cl_force_trigger(camera), VEXO_SUCCESS);
+  fake().setRegister(GvFake::kAcquisitionStartLockRegister, 0);
+  ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
+  EXPECT_EQ(fake().registerValue(GvFake::kTriggerSourceRegister), 0u) << "the line is back";
+  EXPECT_EQ(fake().registerValue(GvFake::kTriggerModeRegister), 1u);
+  EXPECT_EQ(cl_set_trigger_mode(camera, VEXO_GET_CURRENT), VEXO_TRIGGER_LO_HI);
+}
+
 // While frames flow the camera refuses size writes: moving the AOI writes
 // only the offsets, and the images keep coming from the new place.
 TEST_F(FirstContact, AoiMovesWhileLiveWriteOnlyTheOffsets) {
