@@ -122,6 +122,22 @@ enum {
  * cl_exit_event, cl_enable_event, cl_disable_event, cl_enable_message). */
 #define VEXO_CAMERA_NOT_PRESENT VEXO_CANT_OPEN_DEVICE
 
+/* A camera that comes back has been power-cycled: the device itself holds
+ * nothing of what was set before. The handle stays valid, and the library
+ * keeps what was set through it, as a driver that reopens a device does:
+ * before it reports VEXO_EVENT_DEVICE_RECONNECTED it writes back the
+ * handle's settings (colour mode, AOI and image size, binning and
+ * subsampling, pixel clock, frame rate, exposure, gains, trigger mode,
+ * flash), keeps the image memories and the active one, and starts live
+ * capture again if it was on. A setting the returned camera refuses keeps
+ * the camera's power-on value, which the getters then report.
+ *
+ * What lives only in the camera's own memory comes back in its power-on
+ * state and is the program's to write again: the sequencer's sets and paths,
+ * the features enabled for the sequence, the start set, and sequencer and
+ * configuration mode (both off). A program that was running a sequence
+ * writes it again before it switches sequencer mode back on. */
+
 /* ------------------------------------------------------------------------ */
 /* Selectors, query values and modes                                         */
 /* ------------------------------------------------------------------------ */
