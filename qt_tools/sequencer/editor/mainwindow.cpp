@@ -1,6 +1,6 @@
 // mainwindow.cpp - the main window's shell: the form, the stored geometry,
-// the property toggles, the enable groups, the About boxes and the close
-// and exit paths.
+// the property toggles, the run state's commands, the About boxes and the
+// close and exit paths.
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QStatusBar>
 
@@ -39,7 +40,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
   // The "Events" dock is part of the form but has no use: it goes with the
   // first pass of the event loop and is never shown.
   ui->dw_event->deleteLater();
-  m_singleTriggerArmed = false;
   setStyleSheet(loadStyleSheet(QStringLiteral("base.qss")));
   // The legacy settings group lives in the Windows registry; on this
   // platform there is no registry, and a settings object opened on that
@@ -62,11 +62,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
   m_cameraDialog = new VexoCameraDialog(this);
   // Nothing that needs a camera is usable before one is open (a cancelled
   // first choice leaves it so).
-  setControlsEnabled(false);
+  applyRunState();
   openCamera();
-  if (m_autoTrigger) m_autoTrigger->stop();
-  ui->action_capture->setEnabled(false);
-  ui->actionAction_SingleForceTrigger->setEnabled(false);
   raise();
 }
 
@@ -157,39 +154,44 @@ void MainWindow::showMessage(const QString &text) {
   ui->sb_mainwindow->showMessage(text);
 }
 
-void MainWindow::setEditingEnabled(bool on) {
-  ui->action_addsequence->setEnabled(on);
-  ui->action_load->setEnabled(on);
-  ui->action_new->setEnabled(on);
-  ui->action_save->setEnabled(on);
-  ui->action_opencamera->setEnabled(on);
-  ui->gv_main->setWorkspaceEnabled(on);
-  for (QToggleButton *button : qAsConst(m_propertyButtons)) button->setEnabled(on);
+void MainWindow::enterRunState(RunState state) {
+  const bool wasRunning = isRunning();
+  m_runState = state;
+  applyRunState();
+  if (!wasRunning && isRunning()) emit runStarted();
+  if (wasRunning && !isRunning()) emit runStopped();
 }
 
-void MainWindow::setActionsEnabled(bool on) {
-  ui->action_addsequence->setEnabled(on);
-  ui->action_load->setEnabled(on);
-  ui->action_new->setEnabled(on);
-  ui->action_run->setEnabled(on);
-  ui->action_save->setEnabled(on);
-  ui->action_settings->setEnabled(on);
-  ui->action_imagesize->setEnabled(on);
-  setConfigurationCommandsEnabled(on);
-}
-
-void MainWindow::setConfigurationCommandsEnabled(bool on) {
-  // While a configuration job runs a second one is refused, so its
-  // commands stay off until the job has reported back.
-  const bool enable = on && !isConfigurationJobRunning();
-  ui->action_loadCameraConfiguration->setEnabled(enable);
-  ui->action_saveCameraConfiguration->setEnabled(enable);
-}
-
-void MainWindow::setControlsEnabled(bool on) {
-  for (QToggleButton *button : qAsConst(m_propertyButtons)) button->setEnabled(on);
-  setActionsEnabled(on);
-  ui->gv_main->setWorkspaceEnabled(on);
+void MainWindow::applyRunState() {
+  const RunStateCommands &row = runStateCommands(m_runState);
+  // A configuration job owns the camera until it has reported back: every
+  // command that would touch the camera is off meanwhile. A job starts only
+  // in a state without kept commands, and the state does not change before
+  // it ends, so the row applied after the job gives every command back.
+  const bool free = !m_configurationJobActive;
+  for (QAction *action : {ui->action_addsequence, ui->action_load, ui->action_new, ui->action_save})
+    action->setEnabled(free && row.editing);
+  for (QToggleButton *button : qAsConst(m_propertyButtons)) button->setEnabled(free && row.editing);
+  ui->gv_main->setWorkspaceEnabled(row.editing);
+  // A click into a box writes its values to the camera.
+  ui->gv_main->setEnabled(free);
+  ui->action_opencamera->setEnabled(free && row.openCamera);
+  ui->action_deleteset->setEnabled(free && row.deleteSet && workspace()->hasSelectedSet());
+  for (QAction *action : {ui->action_settings, ui->action_imagesize,
+                          ui->action_saveCameraConfiguration, ui->action_loadCameraConfiguration})
+    action->setEnabled(free && row.cameraDialogs);
+  // The run actions change state here only; their signals are for the user.
+  const QSignalBlocker blockRun(ui->action_run);
+  const QSignalBlocker blockLive(ui->action_capture);
+  ui->action_run->setEnabled(free && row.start);
+  ui->action_run->setChecked(row.startChecked);
+  ui->action_run->setText(row.startChecked ? tr("Stop Sequencer") : tr("Start Sequencer"));
+  if (row.live != CommandState::Kept)
+    ui->action_capture->setEnabled(free && row.live == CommandState::On);
+  if (row.liveChecked != CommandState::Kept)
+    ui->action_capture->setChecked(row.liveChecked == CommandState::On);
+  if (row.trigger != CommandState::Kept)
+    ui->actionAction_SingleForceTrigger->setEnabled(free && row.trigger == CommandState::On);
 }
 
 void MainWindow::on_le_property_search_textChanged(const QString &text) {

@@ -16,6 +16,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include "mainwindowrunstate.h"
+
 class AcquisitionDialog;
 class ImageSizeDialog;
 class QProgressDialog;
@@ -50,7 +52,13 @@ class MainWindow : public QMainWindow {
   VexoCameraDialog *cameraDialog() const { return m_cameraDialog; }
   // Feature ids whose toggle is on, in the order they were switched on.
   QList<quint64> selectedFeatures() const { return m_selectedFeatures; }
-  bool isCameraRemoved() const { return m_cameraRemoved; }
+  bool isCameraRemoved() const { return m_runState == RunState::CameraRemoved; }
+  // The run state (mainwindowrunstate.h says what each enables).
+  RunState runState() const { return m_runState; }
+  // True from the moment a run has really started (the sequence written,
+  // the camera switched) until it has stopped; runStarted and runStopped
+  // mark the two moments.
+  bool isRunning() const { return runStateCommands(m_runState).running; }
   // True while a camera configuration job runs.
   bool isConfigurationJobRunning() const { return m_configurationJobActive; }
   // The workspace of set boxes, and its boxes in set order.
@@ -63,6 +71,14 @@ class MainWindow : public QMainWindow {
   // The name with `extension` (".xml", ".ini") appended unless it already
   // ends with it (case-sensitive).
   static QString withExtension(const QString &name, const QString &extension);
+
+ signals:
+  // A run has started: the sequence is in the camera and it runs (Live or
+  // single trigger). Emitted once per run, after the camera was switched.
+  void runStarted();
+  // The run has ended (Stop, or the camera was removed or came back
+  // power-cycled). Emitted once per run, after the camera was switched back.
+  void runStopped();
 
  public slots:
   void onFramerateChanged(double fps);
@@ -111,11 +127,12 @@ class MainWindow : public QMainWindow {
   bool confirmDiscard();
   void newSequence();
 
-  // Enable groups (mainwindow.cpp).
-  void setEditingEnabled(bool on);
-  void setActionsEnabled(bool on);
-  void setControlsEnabled(bool on);
-  void setConfigurationCommandsEnabled(bool on);
+  // Run state (mainwindow.cpp). The one place the state changes: applies
+  // the new state's row and tells whether a run started or stopped.
+  void enterRunState(RunState state);
+  // Enables and checks the commands as the state's row says; while a
+  // configuration job runs every command that touches the camera is off.
+  void applyRunState();
 
   // Camera and run (mainwindowcamera.cpp).
   void openCamera();
@@ -124,9 +141,26 @@ class MainWindow : public QMainWindow {
   void releaseCamera();
   void replaceAutoTrigger(QSharedPointer<VexoAutoTriggerThread> worker);
   void startAutoTrigger();
-  bool startSequencer();
-  void stopSequencer();
-  bool sequencerModeOn(bool whenUnknown);
+  void stopAutoTrigger();
+  // Start Sequencer: checks the features, the sets and their path, writes
+  // the sequence and switches Live on. Any refusal or failure leaves the
+  // window in Editing.
+  void startRun();
+  // Stop Sequencer from any running state: back to Editing.
+  void stopRun();
+  // Live on or off during a run; a failed switch is turned back once.
+  void switchLive(bool on);
+  // Single trigger: writes the sets and switches sequencer mode on (the
+  // first Trigger after Live went off); false when that failed.
+  bool armSingleTrigger();
+  // Walks the boxes' paths from the first box (the start set): a path that
+  // leaves the sequence or misses sets is named in a question, and each box
+  // whose Set Next breaks the ring shows it in red. True when the ring is
+  // closed or the user starts anyway.
+  bool confirmPathRing();
+  // After a reconnection the camera has been power-cycled: sequencer mode
+  // off and the software trigger, whatever it kept. Failures are dropped.
+  void putCameraInEditingMode();
   void showMessage(const QString &text);
   void showCriticalFromWindow(const QString &text);
   // Takes every active mark off the set boxes (no camera call).
@@ -140,11 +174,6 @@ class MainWindow : public QMainWindow {
   // software trigger, live capture on; failures are dropped. The camera
   // then delivers images again.
   void returnToEditingState();
-  // While a camera configuration job runs nothing else may change the
-  // camera: every command that touches it is disabled (hold true) and gets
-  // its previous state back after (hold false). Removal and reconnection
-  // reported meanwhile are handled after the job.
-  void holdCameraCommands(bool hold);
 
   // Files (mainwindowfiles.cpp).
   void saveSequence(const QString &fileName);
@@ -167,18 +196,15 @@ class MainWindow : public QMainWindow {
   QPointer<SequencerSet> m_markedSet;
   VexoCameraDialog *m_cameraDialog = nullptr;  // child of the window
   SequenceDocument *m_document = nullptr;      // child: title, changed mark, Recent Files
-  bool m_cameraRemoved = false;
+  RunState m_runState = RunState::NoCamera;
   QFutureWatcher<bool> m_saveWatcher;
   QFutureWatcher<bool> m_loadWatcher;
   double m_framerate = 5.0;
-  bool m_singleTriggerArmed = false;
-  // Set while a failed Live switch is being turned back, so that a second
-  // failure does not turn it back again (and again).
-  bool m_revertingLive = false;
   // From the start of a configuration job until its finished slot ran.
+  // While a job runs nothing else may change the camera: every command that
+  // touches it is off (applyRunState), and removal and reconnection
+  // reported meanwhile are handled after the job.
   bool m_configurationJobActive = false;
-  // The commands disabled for a configuration job, with their state before.
-  QList<QPair<QPointer<QObject>, bool>> m_heldCommands;
   // Removal (true) and reconnection (false) reported during a job, in order.
   QList<bool> m_deferredCameraEvents;
 };

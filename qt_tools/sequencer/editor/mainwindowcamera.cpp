@@ -1,7 +1,8 @@
 // mainwindowcamera.cpp - the main window's camera workflows: choosing and
 // opening the camera, removal and reconnection, the sets and features, the
-// run commands (Start Sequencer, Live, Trigger), the active-set mark and the
-// camera dialogs.
+// run commands (Start Sequencer, Live, Trigger) as moves between the run
+// states, the path check before a start, the active-set mark and the camera
+// dialogs.
 #include <QAction>
 #include <QGroupBox>
 #include <QSignalBlocker>
@@ -16,6 +17,7 @@
 #include "qdisplaywidget.h"
 #include "qtogglebutton.h"
 #include "sequencer.h"
+#include "sequencering.h"
 #include "sequencerset.h"
 #include "sequencerworkspace.h"
 #include "sequencerworkspaceview.h"
@@ -58,9 +60,7 @@ void MainWindow::releaseCamera() {
   replaceAutoTrigger({});
   m_sequencer.reset();
   m_camera.reset();
-  m_singleTriggerArmed = false;
-  setControlsEnabled(false);
-  ui->action_opencamera->setEnabled(true);
+  enterRunState(RunState::NoCamera);
   showMessage(tr("No camera opened"));
 }
 
@@ -78,20 +78,10 @@ void MainWindow::openCamera() {
   replaceAutoTrigger({});
   m_sequencer.reset();
   m_camera.reset();
-  m_singleTriggerArmed = false;
-  m_cameraRemoved = false;
   m_markedSet = nullptr;
-  // A run cut short by a removal may have left Live on; the next camera
-  // starts in the editing state.
-  {
-    const QSignalBlocker blockLive(ui->action_capture);
-    const QSignalBlocker blockRun(ui->action_run);
-    ui->action_capture->setChecked(false);
-    ui->action_run->setChecked(false);
-  }
-  ui->action_run->setText(tr("Start Sequencer"));
-  ui->action_capture->setEnabled(false);
-  ui->actionAction_SingleForceTrigger->setEnabled(false);
+  // A run cut short by a removal may have left Live on; without a camera
+  // nothing runs, and the next camera starts in Editing.
+  enterRunState(RunState::NoCamera);
 
   QSharedPointer<VexoCamera> camera;
   try {
@@ -128,7 +118,6 @@ void MainWindow::openCamera() {
   }
 
   m_camera = camera;
-  m_cameraRemoved = false;
   m_framerate = kStartFramerate;
   connect(camera.data(), &VexoCamera::cameraRemoved, this, &MainWindow::showCameraRemovedDialog);
   connect(camera.data(), &VexoCamera::cameraReconnected, this,
@@ -145,7 +134,7 @@ void MainWindow::openCamera() {
   try {
     m_sequencer = QSharedPointer<Sequencer>::create(camera);
     workspace()->updateAllSettings();
-    setControlsEnabled(true);
+    enterRunState(RunState::Editing);
     camera->setTriggerMode(VexoCamera::kSoftwareTriggerMode, true);
     camera->enableLiveVideo(true);
     replaceAutoTrigger(
@@ -216,84 +205,155 @@ void MainWindow::on_action_deleteset_triggered() {
   workspace()->removeSelectedSet();
 }
 
-bool MainWindow::sequencerModeOn(bool whenUnknown) {
-  if (!m_sequencer) return false;
-  try {
-    return m_sequencer->isSequencerModeEnabled();
-  } catch (const VexoCameraException &) {
-    return whenUnknown;
-  }
-}
-
 void MainWindow::sequencerSetSelectedEvent(bool selected) {
-  if (!sequencerModeOn(true)) ui->action_deleteset->setEnabled(selected);
+  ui->action_deleteset->setEnabled(!m_configurationJobActive &&
+                                   runStateCommands(m_runState).deleteSet && selected);
 }
 
-bool MainWindow::startSequencer() {
+bool MainWindow::confirmPathRing() {
+  const QList<SequencerSet *> boxes = sets();
+  QMap<int, int> nextOfSet;
+  QMap<int, SequencerSet *> boxOfSet;
+  for (SequencerSet *box : boxes) {
+    nextOfSet.insert(int(box->number()), box->pathNextSet());
+    boxOfSet.insert(int(box->number()), box);
+  }
+  // The camera starts at its start set, set 0 after the reset of a Start:
+  // the first box.
+  const int startSet = int(boxes.first()->number());
+  QStringList lines;
+  QMap<SequencerSet *, QString> brokenPaths;
+  for (const SequenceRingProblem &ring : checkSequenceRing(startSet, nextOfSet)) {
+    QString line;
+    switch (ring.kind) {
+      case SequenceRingProblem::Kind::LeavesSequence:
+        line = ring.next < 0 ? tr("Set %1 has no next set.").arg(ring.set)
+                             : tr("Set %1 leads to set %2, which no box holds: the camera runs "
+                                  "set %2 with its defaults.")
+                                   .arg(ring.set)
+                                   .arg(ring.next);
+        brokenPaths.insert(boxOfSet.value(ring.set), line);
+        break;
+      case SequenceRingProblem::Kind::LoopWithoutStart:
+        line = tr("Set %1 leads back to set %2, a loop without the start set %3.")
+                   .arg(ring.set)
+                   .arg(ring.next)
+                   .arg(startSet);
+        brokenPaths.insert(boxOfSet.value(ring.set), line);
+        break;
+      case SequenceRingProblem::Kind::Unreachable:
+        line = tr("Set %1 is never reached from the start set %2.").arg(ring.set).arg(startSet);
+        break;
+    }
+    lines << line;
+  }
+  for (SequencerSet *box : boxes) box->showPathProblem(brokenPaths.value(box));
+  if (lines.isEmpty()) return true;
+  const QString text = tr("The path does not lead through every set and back to the start "
+                          "set:\n%1\n\nStart the Sequencer anyway?")
+                           .arg(lines.join(QLatin1Char('\n')));
+  return askQuestion(this, text, QMessageBox::Yes, QMessageBox::No, tr("Vexo Sequencer")) ==
+         QMessageBox::Yes;
+}
+
+void MainWindow::startRun() {
+  if (m_selectedFeatures.isEmpty()) {
+    showInformationMessage(this, tr("Please select a property to run the Sequencer."),
+                           tr("Vexo Sequencer"));
+    applyRunState();  // Start springs back
+    return;
+  }
+  // No set box: nothing to run (and nothing is sent to the camera).
+  if (sets().isEmpty() || !confirmPathRing() || m_runState != RunState::Editing) {
+    // (The camera may have gone while the question was open.)
+    applyRunState();
+    return;
+  }
   try {
     m_camera->setFramerate(m_framerate);
     m_sequencer->reset();
     m_sequencer->writeSets(sets(), false);
   } catch (const VexoCameraException &) {
     returnToEditingState();
-    return false;
+    applyRunState();
+    return;
   } catch (const std::runtime_error &) {
-    return false;
+    applyRunState();
+    return;
   }
-  ui->action_deleteset->setEnabled(false);
-  ui->action_run->setText(tr("Stop Sequencer"));
-  return true;
+  switchLive(true);
 }
 
-void MainWindow::stopSequencer() {
-  // Whatever state the run was in (Live off leaves sequencer mode off
-  // already), no box stays marked.
+void MainWindow::stopRun() {
+  // Whatever state the run was in, no box stays marked.
   clearActiveMarks();
   try {
     if (m_camera) m_camera->setFramerate(kStopFramerate);
   } catch (const VexoCameraException &) {
     // The camera keeps its rate; the run stops all the same.
   }
-  ui->action_deleteset->setEnabled(workspace()->hasSelectedSet());
-  ui->action_run->setText(tr("Start Sequencer"));
+  // Live off, once: sequencer mode off (with the software trigger), the
+  // trigger worker stopped.
+  try {
+    m_sequencer->enableSequencerMode(false);
+  } catch (const VexoCameraException &) {
+    // The run stops all the same; a camera that is gone says so itself.
+  }
+  stopAutoTrigger();
+  enterRunState(RunState::Editing);
+}
+
+void MainWindow::switchLive(bool on) {
+  const bool wasArmed = m_runState == RunState::RunningSingleTriggerArmed;
+  auto switchMode = [this](bool enable) {
+    try {
+      m_sequencer->enableSequencerMode(enable);
+      return true;
+    } catch (const VexoCameraException &) {
+      return false;
+    } catch (const std::runtime_error &) {
+      return false;
+    }
+  };
+  // An armed single trigger runs in sequencer mode: off first, so that the
+  // switch below starts the sequence afresh.
+  if (on && wasArmed) switchMode(false);
+  if (switchMode(on)) {
+    if (on)
+      startAutoTrigger();
+    else
+      stopAutoTrigger();
+    enterRunState(on ? RunState::RunningLive : RunState::RunningSingleTrigger);
+    return;
+  }
+  // Turned back once; when that fails as well (the camera is gone) the
+  // state still shows the turned-back one, and the removal follows.
+  const bool turnedBack = switchMode(!on);
+  if (on)
+    stopAutoTrigger();
+  else if (turnedBack)
+    startAutoTrigger();
+  enterRunState(on ? RunState::RunningSingleTrigger : RunState::RunningLive);
 }
 
 void MainWindow::on_action_run_toggled(bool toggled) {
-  if (m_configurationJobActive) {
-    // The job owns the camera until it ends: the action springs back.
-    const QSignalBlocker block(ui->action_run);
-    ui->action_run->setChecked(!toggled);
+  // The action says what the user asked for; the state what runs.
+  if (toggled == isRunning()) return;
+  const bool usable = !m_configurationJobActive && m_camera && m_sequencer &&
+                      (m_runState == RunState::Editing || isRunning());
+  if (!usable) {
+    // A job owns the camera, or no camera is there: Start springs back.
+    applyRunState();
     return;
   }
-  if (toggled && m_selectedFeatures.isEmpty()) {
-    showInformationMessage(this, tr("Please select a property to run the Sequencer."),
-                           tr("Vexo Sequencer"));
-    ui->action_run->setChecked(false);
-    return;
-  }
-  if (m_cameraRemoved) return;
-  if (!m_camera || !m_sequencer) {
-    // No camera behind the action: nothing may run.
-    if (toggled) ui->action_run->setChecked(false);
-    return;
-  }
-  setEditingEnabled(!toggled);
-  if (toggled) {
-    if (!startSequencer()) {
-      ui->action_run->setChecked(false);
-      return;
-    }
-  } else {
-    stopSequencer();
-  }
-  // The Live handler runs once: through the action's signal when its state
-  // changes, directly when it already had it. A second run would switch the
-  // mode again, restarting live capture under the trigger worker it had
-  // just started.
-  const bool liveChanges = ui->action_capture->isChecked() != toggled;
-  ui->action_capture->setEnabled(toggled);
-  ui->action_capture->setChecked(toggled);
-  if (!liveChanges) on_action_capture_toggled(toggled);
+  if (toggled)
+    startRun();
+  else
+    stopRun();
+}
+
+void MainWindow::stopAutoTrigger() {
+  if (m_autoTrigger) m_autoTrigger->stop();
 }
 
 void MainWindow::startAutoTrigger() {
@@ -307,45 +367,33 @@ void MainWindow::startAutoTrigger() {
   m_autoTrigger->start(QThread::InheritPriority);
 }
 
-void MainWindow::on_action_capture_toggled(bool arg1) {
-  if (m_configurationJobActive) {
+void MainWindow::on_action_capture_toggled(bool on) {
+  if (m_configurationJobActive || !isRunning()) {
+    // A job owns the camera, or no run is there to switch: Live springs
+    // back to what the state shows.
     const QSignalBlocker block(ui->action_capture);
-    ui->action_capture->setChecked(!arg1);
+    ui->action_capture->setChecked(!on);
     return;
   }
-  if (!m_sequencer) return;
-  if (m_singleTriggerArmed) {
-    try {
-      m_sequencer->enableSequencerMode(false);
-    } catch (const VexoCameraException &) {
-      // The switch below sets the mode once more.
-    }
-    m_singleTriggerArmed = false;
-  }
-  ui->actionAction_SingleForceTrigger->setEnabled(ui->action_run->isChecked() && !arg1);
-  bool switched = true;
+  if (on == (m_runState == RunState::RunningLive)) return;
+  switchLive(on);
+}
+
+bool MainWindow::armSingleTrigger() {
   try {
-    m_sequencer->enableSequencerMode(arg1);
+    m_sequencer->reset();
+    m_sequencer->writeSets(sets(), false);
+    m_sequencer->enableSequencerMode(true);
   } catch (const VexoCameraException &) {
-    switched = false;
+    // Configuration mode off and the software trigger again; the next
+    // Trigger tries once more.
+    returnToEditingState();
+    return false;
   } catch (const std::runtime_error &) {
-    switched = false;
+    return false;
   }
-  if (!switched) {
-    // Turned back once: the slot runs again with the opposite value. When
-    // that fails as well (the camera is gone), it stays where it is.
-    if (!m_revertingLive) {
-      m_revertingLive = true;
-      ui->action_capture->setChecked(!arg1);
-      m_revertingLive = false;
-    }
-    return;
-  }
-  if (arg1) {
-    startAutoTrigger();
-  } else if (m_autoTrigger) {
-    m_autoTrigger->stop();
-  }
+  enterRunState(RunState::RunningSingleTriggerArmed);
+  return true;
 }
 
 void MainWindow::on_actionAction_SingleForceTrigger_triggered() {
@@ -355,20 +403,10 @@ void MainWindow::on_actionAction_SingleForceTrigger_triggered() {
                            tr("Vexo Sequencer"));
     return;
   }
-  if (m_cameraRemoved || !m_camera || !m_sequencer) return;
-  if (!m_singleTriggerArmed) {
-    try {
-      m_sequencer->reset();
-      m_sequencer->writeSets(sets(), false);
-    } catch (const VexoCameraException &) {
-    } catch (const std::runtime_error &) {
-    }
-    try {
-      m_sequencer->enableSequencerMode(true);
-    } catch (const VexoCameraException &) {
-    }
-    m_singleTriggerArmed = true;
-  }
+  // The first Trigger after Live went off writes the sequence: the camera
+  // left sequencer mode then, and may have lost the sequence since.
+  if (m_runState == RunState::RunningSingleTrigger && !armSingleTrigger()) return;
+  if (m_runState != RunState::RunningSingleTriggerArmed) return;
   try {
     m_camera->trigger();
   } catch (const VexoCameraException &) {
@@ -382,8 +420,9 @@ void MainWindow::onFramerateChanged(double fps) {
 }
 
 void MainWindow::onActiveSetChanged(int nActiveSet) {
-  // Frames still queued when the camera went away mark nothing.
-  if (m_cameraRemoved || !sequencerModeOn(false)) return;
+  // Only frames of a running sequence mark a box: frames still queued when
+  // the run stopped, Live went off or the camera went away mark nothing.
+  if (!runStateCommands(m_runState).sequencerMode || !m_sequencer) return;
   SequencerSet *active = nullptr;
   for (SequencerSet *set : sets())
     if (int(set->number()) == nActiveSet) active = set;
@@ -442,22 +481,27 @@ void MainWindow::showCameraRemovedDialog() {
     m_deferredCameraEvents.append(true);
     return;
   }
-  m_cameraRemoved = true;
-  setControlsEnabled(false);
-  ui->action_deleteset->setEnabled(false);
-  // The camera is gone, so the query may well fail: that counts as a
-  // running sequencer, and the run is stopped.
-  if (sequencerModeOn(true)) {
-    ui->action_run->setChecked(false);  // returns at once: camera removed
-    m_singleTriggerArmed = false;
-    ui->action_run->setText(tr("Start Sequencer"));
+  // The run ends with the camera, whatever the camera would answer now (a
+  // camera that is already back has been power-cycled and runs nothing).
+  if (isRunning()) {
     clearActiveMarks();
-    setEditingEnabled(false);
-    if (m_autoTrigger) m_autoTrigger->stop();
-    ui->action_opencamera->setEnabled(true);
-    ui->action_deleteset->setEnabled(false);
+    stopAutoTrigger();
   }
+  enterRunState(RunState::CameraRemoved);
   showCriticalFromWindow(tr("Camera removed!\nPlease reconnect the Camera."));
+}
+
+void MainWindow::putCameraInEditingMode() {
+  if (!m_camera || !m_sequencer) return;
+  try {
+    m_sequencer->enableSequencerMode(false);  // and the software trigger
+    return;
+  } catch (const VexoCameraException &) {
+  }
+  try {
+    m_camera->setTriggerMode(VexoCamera::kSoftwareTriggerMode, true);
+  } catch (const VexoCameraException &) {
+  }
 }
 
 void MainWindow::hideCameraRemovedDialog() {
@@ -465,19 +509,15 @@ void MainWindow::hideCameraRemovedDialog() {
     m_deferredCameraEvents.append(false);
     return;
   }
-  m_cameraRemoved = false;
-  try {
-    if (m_camera) m_camera->setTriggerMode(VexoCamera::kSoftwareTriggerMode, true);
-  } catch (const VexoCameraException &) {
+  // The camera comes back power-cycled: its sequence and sequencer mode are
+  // gone. A run its removal was not seen for ends here; the next Start (or
+  // Trigger) writes the sequence again.
+  if (isRunning()) {
+    clearActiveMarks();
+    stopAutoTrigger();
   }
-  // Back to editing: a run cut short by the removal leaves Live switched
-  // off (sequencer mode off, no triggers) and both run buttons disabled.
-  if (!ui->action_run->isChecked()) {
-    ui->action_capture->setChecked(false);
-    ui->action_capture->setEnabled(false);
-    ui->actionAction_SingleForceTrigger->setEnabled(false);
-  }
-  setControlsEnabled(true);
+  putCameraInEditingMode();
+  enterRunState(m_camera && m_sequencer ? RunState::Editing : RunState::NoCamera);
   showInformationMessage(this, tr("Camera reconnected."), tr("Vexo Sequencer"));
 }
 
@@ -488,7 +528,7 @@ void MainWindow::on_action_settings_triggered() {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   m_acquisitionDialog = dialog;
   dialog->open();
-  const bool sequencerOff = !sequencerModeOn(true);
+  const bool sequencerOff = !runStateCommands(m_runState).sequencerMode;
   dialog->setGroupsEnabled(sequencerOff, true, sequencerOff);
 }
 
@@ -499,5 +539,5 @@ void MainWindow::on_action_imagesize_triggered() {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   m_imageSizeDialog = dialog;
   dialog->open();
-  dialog->setControlsEnabled(!sequencerModeOn(true));
+  dialog->setControlsEnabled(!runStateCommands(m_runState).sequencerMode);
 }

@@ -197,8 +197,8 @@ void MainWindow::on_action_loadCameraConfiguration_triggered() {
 void MainWindow::startConfigurationJob(bool save, const QString &fileName) {
   // The job stops and restarts capture and reallocates the image ring on a
   // pool thread: nothing else may touch the camera until it reports back.
-  holdCameraCommands(true);
   m_configurationJobActive = true;
+  applyRunState();
   if (save) {
     m_saveWatcher.setFuture(
         QtConcurrent::run(&saveCameraConfiguration, fileName, m_camera.toWeakRef()));
@@ -212,7 +212,7 @@ void MainWindow::finishConfigurationJob(QFutureWatcher<bool> &watcher, const QSt
   if (m_progressDialog) m_progressDialog->deleteLater();
   const bool saved = watcher.future().result();
   m_configurationJobActive = false;
-  holdCameraCommands(false);
+  applyRunState();
   // A removal or reconnection reported during the job is handled now, in
   // the order it came.
   const QList<bool> events = m_deferredCameraEvents;
@@ -224,45 +224,6 @@ void MainWindow::finishConfigurationJob(QFutureWatcher<bool> &watcher, const QSt
       hideCameraRemovedDialog();
   }
   if (!saved) showCriticalFromWindow(failureText);
-}
-
-void MainWindow::holdCameraCommands(bool hold) {
-  if (!hold) {
-    for (const auto &command : qAsConst(m_heldCommands)) {
-      if (auto *action = qobject_cast<QAction *>(command.first.data()))
-        action->setEnabled(command.second);
-      else if (auto *widget = qobject_cast<QWidget *>(command.first.data()))
-        widget->setEnabled(command.second);
-    }
-    m_heldCommands.clear();
-    return;
-  }
-  m_heldCommands.clear();
-  const QList<QAction *> actions{ui->action_opencamera,
-                                 ui->action_new,
-                                 ui->action_load,
-                                 ui->action_save,
-                                 ui->action_addsequence,
-                                 ui->action_deleteset,
-                                 ui->action_run,
-                                 ui->action_capture,
-                                 ui->actionAction_SingleForceTrigger,
-                                 ui->action_settings,
-                                 ui->action_imagesize,
-                                 ui->action_saveCameraConfiguration,
-                                 ui->action_loadCameraConfiguration};
-  for (QAction *action : actions) {
-    m_heldCommands.append(qMakePair(QPointer<QObject>(action), action->isEnabled()));
-    action->setEnabled(false);
-  }
-  // The property toggles and the set boxes (a click into a box writes its
-  // values to the camera).
-  QList<QWidget *> widgets{ui->gv_main};
-  for (QToggleButton *button : qAsConst(m_propertyButtons)) widgets.append(button);
-  for (QWidget *widget : widgets) {
-    m_heldCommands.append(qMakePair(QPointer<QObject>(widget), widget->isEnabled()));
-    widget->setEnabled(false);
-  }
 }
 
 void MainWindow::saveCameraConfigurationFinished() {

@@ -64,8 +64,10 @@ RecordingController::RecordingController(MainWindow *window) : QObject(window), 
   m_status->hide();
   if (auto *statusBar = window->findChild<QStatusBar *>(QStringLiteral("sb_mainwindow")))
     statusBar->addPermanentWidget(m_status);
-  if (QAction *run = window->findChild<QAction *>(QStringLiteral("action_run")))
-    connect(run, &QAction::toggled, this, &RecordingController::onRunToggled);
+  // The run as it really starts and stops, not the Start action's signal
+  // (a refused Start springs back inside its own toggled signal).
+  connect(window, &MainWindow::runStarted, this, [this] { onRunToggled(true); });
+  connect(window, &MainWindow::runStopped, this, [this] { onRunToggled(false); });
 
   m_statusTimer.setInterval(kStatusIntervalMs);
   connect(&m_statusTimer, &QTimer::timeout, this, &RecordingController::showStatus);

@@ -5,7 +5,8 @@
 // is kept in the settings.
 //
 // It adds itself to the main window's tool bar and Camera menu and follows
-// the Start Sequencer action; the window needs no code of its own for it.
+// the window's run (runStarted, runStopped); the window needs no code of its
+// own for it.
 // Threads: GUI thread; the recorder's worker reports failures queued.
 #pragma once
 

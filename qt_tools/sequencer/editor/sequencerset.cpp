@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 
+#include "properties/path.h"
 #include "sequencer.h"
 #include "sequencerproperty.h"
 #include "sequencerseteventfilter.h"
@@ -101,6 +102,15 @@ void SequencerSet::setNext(SequencerSet *n) {
 void SequencerSet::setPrevious(SequencerSet *p) {
   m_previous = p;
   if (p && p->m_next != this) p->m_next = this;
+}
+
+int SequencerSet::pathNextSet() const {
+  const auto *path = qobject_cast<const Properties::Path *>(m_pathProperty);
+  return path ? path->nextSet() : -1;
+}
+
+void SequencerSet::showPathProblem(const QString &why) {
+  if (auto *path = qobject_cast<Properties::Path *>(m_pathProperty)) path->markNextSet(why);
 }
 
 void SequencerSet::updateStyle(bool hovered, bool focused) {

@@ -56,6 +56,14 @@ class SequencerSet : public QGroupBox {
   // Shows or hides the preview row and fits the box's height to it.
   void setPreviewVisible(bool visible);
 
+  // The number of the set this box's path leads to (its Set Next), or -1
+  // when it has no path editor or no next set is chosen.
+  int pathNextSet() const;
+  // Shows that this box's path breaks the sequence's ring: its Set Next in
+  // red with `why` as the tooltip; an empty `why` takes the mark off. The
+  // user's next choice of Set Next takes it off as well.
+  void showPathProblem(const QString &why);
+
   // The feature editors (path editor excluded) and the path editor.
   QList<SequencerProperty *> properties() const { return m_properties; }
   SequencerProperty *pathProperty() const { return m_pathProperty; }

@@ -40,8 +40,10 @@ SetPreviewController::SetPreviewController(MainWindow *window) : QObject(window)
   }
   view->addAction(m_visible);
 
-  m_run = window->findChild<QAction *>(QStringLiteral("action_run"));
-  if (m_run) connect(m_run, &QAction::toggled, this, &SetPreviewController::onRunToggled);
+  // The run as it really starts and stops, not the Start action's signal
+  // (a refused Start springs back inside its own toggled signal).
+  connect(window, &MainWindow::runStarted, this, [this] { onRunToggled(true); });
+  connect(window, &MainWindow::runStopped, this, [this] { onRunToggled(false); });
   window->workspace()->setPreviewsVisible(m_visible->isChecked());
 }
 
@@ -66,7 +68,7 @@ void SetPreviewController::onVisibleToggled(bool visible) {
   // Hidden previews cost the capture thread nothing.
   if (!visible)
     detach();
-  else if (m_run && m_run->isChecked())
+  else if (m_window->isRunning())
     attach();
 }
 

@@ -4,7 +4,7 @@
 // choice is kept in the settings.
 //
 // Like the recording, it adds itself to the main window (a View menu before
-// Help) and follows the Start Sequencer action.
+// Help) and follows the window's run (runStarted, runStopped).
 // Threads: GUI thread; the tap works on the capture thread and wakes this
 // object queued.
 #pragma once
@@ -45,7 +45,6 @@ class SetPreviewController : public QObject {
 
   MainWindow *const m_window;
   QAction *m_visible = nullptr;
-  QAction *m_run = nullptr;
   std::unique_ptr<SetPreviewTap> m_tap;
   QWeakPointer<VexoCamera> m_tappedCamera;
 };

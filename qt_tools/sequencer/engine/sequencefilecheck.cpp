@@ -2,9 +2,9 @@
 #include "sequencefilecheck.h"
 
 #include <QFile>
-#include <QSet>
 #include <QXmlStreamReader>
 
+#include "sequencering.h"
 #include "vexocamera.h"
 
 namespace {
@@ -165,33 +165,29 @@ SequenceFileReport checkSequenceFile(const QString &path, const QString &model,
   if (!file.sets.contains(file.startSet)) {
     problems << QStringLiteral("start set %1: not in the file").arg(file.startSet);
   } else {
-    QSet<int> reached;
-    int previous = -1;
-    int current = file.startSet;
-    bool open = false;
-    while (!reached.contains(current)) {
-      reached.insert(current);
-      const int next = file.sets.value(current).next;
-      if (!file.sets.contains(next)) {
-        problems << QStringLiteral("set %1: next set %2 is not in the file (the ring is open)")
-                        .arg(current)
-                        .arg(next);
-        open = true;
-        break;
-      }
-      previous = current;
-      current = next;
-    }
-    if (!open && current != file.startSet)
-      problems << QStringLiteral("set %1: next set %2 closes a loop without the start set %3")
-                      .arg(previous)
-                      .arg(current)
-                      .arg(file.startSet);
+    QMap<int, int> nextOfSet;
     for (auto set = file.sets.cbegin(); set != file.sets.cend(); ++set)
-      if (!reached.contains(set.key()))
-        problems << QStringLiteral("set %1: not reachable from the start set %2")
-                        .arg(set.key())
-                        .arg(file.startSet);
+      nextOfSet.insert(set.key(), set.value().next);
+    for (const SequenceRingProblem &ring : checkSequenceRing(file.startSet, nextOfSet)) {
+      switch (ring.kind) {
+        case SequenceRingProblem::Kind::LeavesSequence:
+          problems << QStringLiteral("set %1: next set %2 is not in the file (the ring is open)")
+                          .arg(ring.set)
+                          .arg(ring.next);
+          break;
+        case SequenceRingProblem::Kind::LoopWithoutStart:
+          problems << QStringLiteral("set %1: next set %2 closes a loop without the start set %3")
+                          .arg(ring.set)
+                          .arg(ring.next)
+                          .arg(file.startSet);
+          break;
+        case SequenceRingProblem::Kind::Unreachable:
+          problems << QStringLiteral("set %1: not reachable from the start set %2")
+                          .arg(ring.set)
+                          .arg(file.startSet);
+          break;
+      }
+    }
   }
 
   for (auto entry = file.sets.cbegin(); entry != file.sets.cend(); ++entry) {

@@ -68,6 +68,8 @@ Path::Path(QSharedPointer<VexoCamera> camera, QObject *focusFilter, QWidget *par
     styleEditorWidget(widget);
   connect(m_nextSet, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
           &Path::setCameraParameters);
+  connect(m_nextSet, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+          [this] { markNextSet(QString()); });
   connect(m_triggerSource, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
           &Path::setCameraParameters);
 }
@@ -116,6 +118,10 @@ void Path::showPath(int nextSet, int triggerSource) {
   const QSignalBlocker blockTrigger(m_triggerSource);
   m_nextSet->setCurrentIndex(nextSet);
   m_triggerSource->setCurrentIndex(m_triggerSource->findData(triggerSource));
+}
+
+void Path::markNextSet(const QString &why) {
+  markOutOfRange(m_nextSet, why);
 }
 
 void Path::loadValue(QSharedPointer<FeatureBuffer>) {

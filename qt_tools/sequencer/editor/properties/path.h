@@ -40,6 +40,10 @@ class Path : public SequencerProperty {
   // VEXO_SEQ_TRIGGER_SOURCE_* value; one the list lacks leaves the list
   // without a choice).
   void showPath(int nextSet, int triggerSource);
+  // Marks Set Next as breaking the sequence's ring (red, `why` as its
+  // tooltip), or takes the mark off (`why` empty). A new choice of Set Next
+  // takes it off too: the next Start checks the path again.
+  void markNextSet(const QString &why);
 
  public slots:
   void setCameraParameters() override;

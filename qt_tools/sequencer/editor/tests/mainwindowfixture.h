@@ -85,10 +85,12 @@ class MainWindowFixture {
   SequencerWorkspace *workspace() const { return window_probe::workspace(m_window.get()); }
   QList<int> markedSets() const { return window_probe::markedSets(m_window.get()); }
 
-  // Switches features on and adds `count` set boxes.
+  // Switches features on and adds `count` set boxes whose paths form a
+  // ring (the last box leads back to the first).
   void prepare(const QList<quint32> &features, int count) {
     for (quint32 id : features) toggle(id)->setChecked(true);
     for (int i = 0; i < count; ++i) action("action_addsequence")->trigger();
+    window_probe::closeRing(m_window.get());
   }
 
   std::unique_ptr<SimulatorSession> m_session;

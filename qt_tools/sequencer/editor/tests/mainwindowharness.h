@@ -7,9 +7,11 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -163,6 +165,24 @@ inline QList<int> markedSets(QWidget *window) {
   for (SequencerSet *set : workspace(window)->sets())
     if (isMarked(set)) marked << int(set->number());
   return marked;
+}
+
+// The Set Next list of a box's path editor (null without one).
+inline QComboBox *nextSetBox(SequencerSet *set) {
+  if (!set->pathProperty()) return nullptr;
+  for (const SequencerProperty::Row &row : set->pathProperty()->rows()) {
+    auto *label = qobject_cast<QLabel *>(row.first);
+    if (label && label->text().trimmed() == QLatin1String("Set Next"))
+      return qobject_cast<QComboBox *>(row.second);
+  }
+  return nullptr;
+}
+
+// Closes the boxes' path into a ring as a user does: a new box leads to
+// the next number, so the last box's Set Next becomes the first box's set.
+inline void closeRing(QWidget *window) {
+  const QList<SequencerSet *> sets = workspace(window)->sets();
+  if (!sets.isEmpty()) nextSetBox(sets.last())->setCurrentIndex(int(sets.first()->number()));
 }
 
 }  // namespace window_probe

@@ -368,6 +368,7 @@ void TestMainWindowKeepsWork::togglesFollowTheSelectedFeatures() {
   QVERIFY(exposure->isChecked());
   QCOMPARE(m_window->selectedFeatures(), QList<quint64>{SequencerFeatureId::Exposure});
   action("action_addsequence")->trigger();
+  window_probe::closeRing(m_window.get());
   m_answerer->clear();
   action("action_run")->setChecked(true);
   QVERIFY(action("action_run")->isChecked());

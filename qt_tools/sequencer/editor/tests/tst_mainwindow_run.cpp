@@ -1,16 +1,21 @@
 // tst_mainwindow_run.cpp - the main window's camera workflows against the
 // simulator: opening and changing the camera, sets and features, Start/Stop
-// with its exact camera traffic, Live and Trigger, the state table, the
-// trigger period, the active-set mark, removal and reconnection, the camera
-// dialogs, and one long run of 32 sets.
+// with its exact camera traffic, a refused or failed Start, the path check
+// before a start, Live and Trigger, the state table, the trigger period, the
+// active-set mark, removal and reconnection (a camera that comes back
+// power-cycled), the camera dialogs, and one long run of 32 sets.
 #include <QGroupBox>
 #include <QProcess>
+#include <QSet>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 #include "acquisitiondialog.h"
+#include "frametap.h"
 #include "imagesizedialog.h"
 #include "mainwindow.h"
 #include "mainwindowfixture.h"
@@ -18,11 +23,13 @@
 #include "qdisplaywidget.h"
 #include "qtogglebutton.h"
 #include "queuedspy.h"
+#include "recordingcontroller.h"
 #include "sequencer.h"
 #include "sequencerfeatures.h"
 #include "sequencerset.h"
 #include "sequencerworkspace.h"
 #include "sequencerworkspaceview.h"
+#include "setpreviewcontroller.h"
 #include "simulatorsession.h"
 #include "styles.h"
 #include "vexoautotriggerthread.h"
@@ -33,6 +40,7 @@ namespace {
 
 constexpr int kOrdinalOpenCamera = 237;
 constexpr int kOrdinalSequencer = 538;
+constexpr int kOrdinalParameterSet = 510;
 
 // The run buttons as the state table lists them.
 struct RunButtons {
@@ -52,6 +60,53 @@ char *toString(const RunButtons &b) {
                      .toUtf8()
                      .constData());
 }
+
+// Every frame the camera delivers, before the display gate: its own frame
+// number and the set it was taken with, in the order they came (capture
+// thread).
+class FrameSets : public FrameTap {
+ public:
+  struct Frame {
+    quint64 number;
+    int set;
+  };
+  void frameArrived(const VexoImageInfo &info, const char *, int, int, int, int) override {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_frames.append({info.frame_number, int(info.sequencer_set)});
+  }
+  QList<Frame> frames() const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_frames;
+  }
+  QSet<int> sets() const {
+    QSet<int> seen;
+    for (const Frame &frame : frames()) seen.insert(frame.set);
+    return seen;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  QList<Frame> m_frames;
+};
+
+// Puts a tap on a camera for the guard's life.
+class TapOnCamera {
+ public:
+  TapOnCamera(const QSharedPointer<VexoCamera> &camera, FrameTap *tap)
+      : m_camera(camera), m_tap(tap) {
+    camera->addFrameTap(tap);
+  }
+  ~TapOnCamera() {
+    if (const QSharedPointer<VexoCamera> camera = m_camera.toStrongRef())
+      camera->removeFrameTap(m_tap);
+  }
+  TapOnCamera(const TapOnCamera &) = delete;
+  TapOnCamera &operator=(const TapOnCamera &) = delete;
+
+ private:
+  QWeakPointer<VexoCamera> m_camera;
+  FrameTap *m_tap;
+};
 
 }  // namespace
 
@@ -75,6 +130,10 @@ class TestMainWindowRun : public QObject, private MainWindowFixture {
   void addSetStopsAt32();
   void deleteSetFollowsTheSelection();
   void startNeedsAFeatureAndASet();
+  void failedStartRunsNothing_data();
+  void failedStartRunsNothing();
+  void pathIsCheckedBeforeStart_data();
+  void pathIsCheckedBeforeStart();
   void startAndStopTraffic();
   void stateTable();
   void singleTriggerArmsOnce();
@@ -84,6 +143,8 @@ class TestMainWindowRun : public QObject, private MainWindowFixture {
   void unplugAndReplug_data();
   void unplugAndReplug();
   void replugWithTheCommandLineTool();
+  void cameraBackDuringAJobEndsTheRun_data();
+  void cameraBackDuringAJobEndsTheRun();
   void dialogsFollowTheSequencerMode();
   void closingWhileRunningJoinsEveryThread();
   void longRunFollowsTheRing();
@@ -94,6 +155,11 @@ class TestMainWindowRun : public QObject, private MainWindowFixture {
   bool waitForTriggers(int count, int timeoutMs = 20000);
   int forcedTriggers() const { return m_session->calls("cl_force_trigger").size(); }
   static bool isMarked(SequencerSet *set);
+  // The recording and the set previews on the window, as the program has
+  // them.
+  void addControllers();
+  QAction *record() const { return action("action_record"); }
+  bool previewsTap() const { return m_window->findChild<SetPreviewController *>()->isTapping(); }
 };
 
 void TestMainWindowRun::initTestCase() {
@@ -104,8 +170,11 @@ void TestMainWindowRun::init() {
   resetWorld();
 }
 
+// A job held in the simulator is let go before the window goes.
 void TestMainWindowRun::cleanup() {
+  m_session->control().holdCall(kOrdinalParameterSet, 0);
   endTest();
+  QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
 }
 
 RunButtons TestMainWindowRun::runButtons() const {
@@ -127,6 +196,11 @@ bool TestMainWindowRun::waitForTriggers(int count, int timeoutMs) {
 
 bool TestMainWindowRun::isMarked(SequencerSet *set) {
   return window_probe::isMarked(set);
+}
+
+void TestMainWindowRun::addControllers() {
+  new RecordingController(m_window.get());
+  new SetPreviewController(m_window.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -362,6 +436,149 @@ void TestMainWindowRun::startNeedsAFeatureAndASet() {
   QVERIFY(!m_window->autoTriggerThread()->isRunning());
 }
 
+void TestMainWindowRun::failedStartRunsNothing_data() {
+  QTest::addColumn<QString>("refusal");
+  QTest::newRow("no property") << "no property";
+  QTest::newRow("no set") << "no set";
+  QTest::newRow("open path, not started") << "path";
+  QTest::newRow("camera refuses the sequence reset") << "camera";
+}
+
+// A Start that is refused or fails springs back inside its own signal: no
+// run starts, so Record stays off, the previews take no frames and the
+// window stays in Editing.
+void TestMainWindowRun::failedStartRunsNothing() {
+  QFETCH(QString, refusal);
+  m_window = makeWindow();
+  addControllers();
+  QSignalSpy started(m_window.get(), &MainWindow::runStarted);
+  QSignalSpy stopped(m_window.get(), &MainWindow::runStopped);
+  if (refusal == "no property") {
+    action("action_addsequence")->trigger();
+    window_probe::closeRing(m_window.get());
+  } else if (refusal == "no set") {
+    toggle(SequencerFeatureId::Exposure)->setChecked(true);
+  } else if (refusal == "path") {
+    toggle(SequencerFeatureId::Exposure)->setChecked(true);
+    for (int i = 0; i < 3; ++i) action("action_addsequence")->trigger();
+    m_answerer->questionAnswer = QMessageBox::No;
+  } else {
+    prepare({SequencerFeatureId::Exposure}, 2);
+    QVERIFY(m_session->control().failCall(kOrdinalSequencer, 0, 1, VEXO_IO_REQUEST_FAILED) == 0);
+  }
+  m_session->clearTrace();
+  action("action_run")->setChecked(true);
+  if (refusal == "camera") {  // the failure really happened
+    QVERIFY(m_session->calls("cl_sequencer")
+                .first()
+                .endsWith(QStringLiteral("= %1").arg(VEXO_IO_REQUEST_FAILED)));
+  } else {  // refused before the GUI thread called the camera
+    QStringList calls = SimulatorSession::names(m_session->trace());
+    calls.removeAll(QStringLiteral("cl_wait_for_next_image"));  // the capture thread's
+    QCOMPARE(calls, QStringList());
+  }
+  QCOMPARE(m_window->runState(), RunState::Editing);
+  QCOMPARE(runButtons(), (RunButtons{true, false, false, false, false}));
+  QCOMPARE(action("action_run")->text(), QStringLiteral("Start Sequencer"));
+  QVERIFY(action("action_addsequence")->isEnabled());
+  QVERIFY(!record()->isEnabled());
+  QVERIFY(!previewsTap());
+  QCOMPARE(started.count(), 0);
+  QCOMPARE(stopped.count(), 0);
+  QTest::qWait(300);
+  QVERIFY(!m_window->autoTriggerThread()->isRunning());
+  QCOMPARE(m_session->calls("cl_force_trigger").size(), 0);
+}
+
+void TestMainWindowRun::pathIsCheckedBeforeStart_data() {
+  QTest::addColumn<QList<int>>("nextSets");   // Set Next of boxes 0, 1, 2
+  QTest::addColumn<QStringList>("problems");  // the question's lines; none: no question
+  QTest::addColumn<QList<int>>("redBoxes");
+  QTest::addColumn<bool>("startAnyway");
+  QTest::newRow("closed ring") << QList<int>{1, 2, 0} << QStringList() << QList<int>() << true;
+  const QString leaves = QStringLiteral(
+      "Set 2 leads to set 3, which no box holds: the camera runs set 3 with its defaults.");
+  QTest::newRow("leaves the sequence, started anyway")
+      << QList<int>{1, 2, 3} << QStringList{leaves} << QList<int>{2} << true;
+  QTest::newRow("leaves the sequence, not started")
+      << QList<int>{1, 2, 3} << QStringList{leaves} << QList<int>{2} << false;
+  QTest::newRow("loop without the start set")
+      << QList<int>{1, 2, 1}
+      << QStringList{"Set 2 leads back to set 1, a loop without the start set 0."} << QList<int>{2}
+      << false;
+  QTest::newRow("sets never reached") << QList<int>{0, 2, 1}
+                                      << QStringList{"Set 1 is never reached from the start set 0.",
+                                                     "Set 2 is never reached from the start set 0."}
+                                      << QList<int>() << false;
+}
+
+// Start walks the boxes' paths as `vexo-sequence check` walks a file's:
+// a path that leaves the sequence or misses sets is named in a question,
+// the box whose Set Next breaks the ring shows it in red, and the user may
+// start anyway: the camera then really runs the set no box holds.
+void TestMainWindowRun::pathIsCheckedBeforeStart() {
+  QFETCH(QList<int>, nextSets);
+  QFETCH(QStringList, problems);
+  QFETCH(QList<int>, redBoxes);
+  QFETCH(bool, startAnyway);
+  m_window = makeWindow();
+  toggle(SequencerFeatureId::Exposure)->setChecked(true);
+  for (int i = 0; i < 3; ++i) action("action_addsequence")->trigger();
+  const QList<SequencerSet *> boxes = workspace()->sets();
+  for (int i = 0; i < 3; ++i) window_probe::nextSetBox(boxes[i])->setCurrentIndex(nextSets[i]);
+  FrameSets frames;
+  const TapOnCamera tap(m_window->camera(), &frames);
+  m_answerer->clear();
+  m_answerer->questionAnswer = startAnyway ? QMessageBox::Yes : QMessageBox::No;
+  m_session->clearTrace();
+  action("action_run")->setChecked(true);
+
+  if (problems.isEmpty()) {
+    QVERIFY2(m_answerer->boxes.isEmpty(), qPrintable(m_answerer->texts().join('|')));
+  } else {
+    QCOMPARE(m_answerer->boxes.size(), 1);
+    // The window's question style: Yes and No on an information box.
+    QCOMPARE(m_answerer->boxes[0].icon, QMessageBox::Information);
+    QCOMPARE(m_answerer->boxes[0].title, QStringLiteral("Vexo Sequencer"));
+    const QString text = m_answerer->boxes[0].text;
+    for (const QString &line : problems)
+      QVERIFY2(text.contains(QLatin1Char('\n') + line + QLatin1Char('\n')), qPrintable(text));
+    QVERIFY2(text.endsWith(QLatin1String("Start the Sequencer anyway?")), qPrintable(text));
+  }
+  const QString cleanLook = window_probe::nextSetBox(boxes[0])->styleSheet();
+  for (int i = 0; i < 3; ++i) {
+    QComboBox *next = window_probe::nextSetBox(boxes[i]);
+    if (redBoxes.contains(i)) {
+      QVERIFY2(problems.contains(next->toolTip()), qPrintable(next->toolTip()));
+      QVERIFY(next->styleSheet() != cleanLook);
+    } else {
+      QCOMPARE(next->toolTip(), QString());
+    }
+  }
+  const bool runs = problems.isEmpty() || startAnyway;
+  QCOMPARE(action("action_run")->isChecked(), runs);
+  QCOMPARE(m_window->isRunning(), runs);
+  if (!runs) {
+    // Nothing reached the camera.
+    QCOMPARE(m_session->calls("cl_sequencer"), QStringList());
+    QCOMPARE(runButtons(), (RunButtons{true, false, false, false, false}));
+  } else if (nextSets[2] == 3) {
+    // The camera goes where the path leads: set 3, which no box holds.
+    QVERIFY(QTest::qWaitFor([&] { return frames.sets().contains(3); }, 60000));
+  } else {
+    QVERIFY(QTest::qWaitFor([&] { return frames.sets().size() == 3; }, 60000));
+    QCOMPARE(frames.sets(), (QSet<int>{0, 1, 2}));
+  }
+  action("action_run")->setChecked(false);
+  // A new choice of Set Next takes the red off; the next Start checks again.
+  for (int i : redBoxes) {
+    QComboBox *next = window_probe::nextSetBox(boxes[i]);
+    next->setCurrentIndex(0);
+    QCOMPARE(next->toolTip(), QString());
+    QCOMPARE(next->styleSheet(), cleanLook);
+  }
+}
+
 void TestMainWindowRun::startAndStopTraffic() {
   m_window = makeWindow();
   prepare({SequencerFeatureId::Exposure}, 2);
@@ -430,8 +647,10 @@ void TestMainWindowRun::stateTable() {
   const RunButtons runningLive{true, true, true, true, false};
   const RunButtons runningSingle{true, true, true, false, true};
   QCOMPARE(runButtons(), editing);
+  QCOMPARE(m_window->runState(), RunState::Editing);
   action("action_run")->setChecked(true);
   QCOMPARE(runButtons(), runningLive);
+  QCOMPARE(m_window->runState(), RunState::RunningLive);
   QVERIFY(m_window->autoTriggerThread()->isRunning());
   // The editing group is off while running; the Camera menu stays usable.
   for (const char *name : {"action_addsequence", "action_load", "action_new", "action_save",
@@ -441,6 +660,7 @@ void TestMainWindowRun::stateTable() {
   QVERIFY(!toggle(SequencerFeatureId::Exposure)->isEnabled());
   action("action_capture")->setChecked(false);
   QCOMPARE(runButtons(), runningSingle);
+  QCOMPARE(m_window->runState(), RunState::RunningSingleTrigger);
   action("action_capture")->setChecked(true);
   QCOMPARE(runButtons(), runningLive);
   action("action_capture")->setChecked(false);
@@ -456,6 +676,7 @@ void TestMainWindowRun::stateTable() {
   m_session->control().unplug(1);
   QTRY_VERIFY(m_window->isCameraRemoved());
   QCOMPARE(runButtons(), (RunButtons{false, false, true, true, false}));
+  QCOMPARE(m_window->runState(), RunState::CameraRemoved);
   m_session->control().plug(1);
   QTRY_VERIFY(!m_window->isCameraRemoved());
   QCOMPARE(runButtons(), editing);
@@ -626,6 +847,81 @@ void TestMainWindowRun::replugWithTheCommandLineTool() {
   QVERIFY(waitForTriggers(2));
 }
 
+void TestMainWindowRun::cameraBackDuringAJobEndsTheRun_data() {
+  QTest::addColumn<bool>("singleTrigger");
+  QTest::newRow("running live") << false;
+  QTest::newRow("single trigger armed") << true;
+}
+
+// The camera is pulled out and put back while a configuration job holds the
+// window, so that both events are handled after the job, with the camera
+// already back. It came back power-cycled: it runs no sequence any more,
+// whatever it answers now. The run ends (Record off, previews detached,
+// marks cleared, trigger worker stopped), the window is back in Editing,
+// and the next Start writes the whole sequence again.
+void TestMainWindowRun::cameraBackDuringAJobEndsTheRun() {
+  QFETCH(bool, singleTrigger);
+  m_window = makeWindow();
+  addControllers();
+  prepare({SequencerFeatureId::Exposure}, 3);
+  QSignalSpy stopped(m_window.get(), &MainWindow::runStopped);
+  action("action_run")->setChecked(true);
+  QVERIFY(waitForTriggers(1));
+  if (singleTrigger) {
+    action("action_capture")->setChecked(false);
+    QTRY_VERIFY(!m_window->autoTriggerThread()->isRunning());
+    action("actionAction_SingleForceTrigger")->trigger();
+    QCOMPARE(m_window->runState(), RunState::RunningSingleTriggerArmed);
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(markedSets().size() == 1, 20000);
+  QVERIFY(record()->isEnabled());
+  QVERIFY(previewsTap());
+
+  const QSharedPointer<VexoCamera> camera = m_window->camera();
+  QSignalSpy removed(camera.data(), &VexoCamera::cameraRemoved);
+  QSignalSpy reconnected(camera.data(), &VexoCamera::cameraReconnected);
+  QVERIFY(m_session->control().holdCall(kOrdinalParameterSet, 1) == 0);
+  QTemporaryDir files;
+  m_answerer->fileNames.enqueue(files.filePath("camera.ini"));
+  action("action_saveCameraConfiguration")->trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(m_session->control().heldCalls(kOrdinalParameterSet) == 1, 20000);
+  m_session->control().unplug(1);
+  QTRY_VERIFY_WITH_TIMEOUT(removed.count() == 1, 20000);
+  m_session->control().plug(1);
+  QTRY_VERIFY_WITH_TIMEOUT(reconnected.count() == 1, 20000);
+  // A power-cycled camera holds no sequence and is out of sequencer mode
+  // (vexo_api.h); put so here as well, whatever the simulator's replug
+  // keeps of the sequencer's memory.
+  int32_t off = 0;
+  QCOMPARE(cl_sequencer(camera->handle(), VEXO_SEQ_SET_MODE, &off, sizeof off), 0);
+  QCOMPARE(cl_sequencer(camera->handle(), VEXO_SEQ_RESET, nullptr, 0), 0);
+  QVERIFY(m_session->control().holdCall(kOrdinalParameterSet, 0) == 0);
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->isConfigurationJobRunning(), 20000);
+
+  QTRY_VERIFY(m_answerer->texts().contains("Camera reconnected."));
+  QVERIFY(m_answerer->texts().contains("Camera removed!\nPlease reconnect the Camera."));
+  QCOMPARE(m_window->runState(), RunState::Editing);
+  QCOMPARE(runButtons(), (RunButtons{true, false, false, false, false}));
+  QVERIFY(action("action_addsequence")->isEnabled());
+  QVERIFY(!record()->isEnabled());
+  QVERIFY(!previewsTap());
+  QCOMPARE(stopped.count(), 1);
+  QTRY_VERIFY(!m_window->autoTriggerThread()->isRunning());
+  QTest::qWait(300);  // frames still queued mark nothing
+  QVERIFY(markedSets().isEmpty());
+
+  // The next Start writes the sequence into the camera again, and it runs.
+  m_session->clearTrace();
+  action("action_run")->setChecked(true);
+  const QStringList tokens = trafficTokens(m_session->trace());
+  QVERIFY(tokens.contains("seq 6"));
+  QCOMPARE(tokens.count("seq 10"), 3);  // each set stored
+  QVERIFY(tokens.contains("seq 1 1"));
+  QVERIFY(record()->isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(markedSets().size() == 1, 20000);
+  action("action_run")->setChecked(false);
+}
+
 void TestMainWindowRun::dialogsFollowTheSequencerMode() {
   m_window = makeWindow();
   prepare({SequencerFeatureId::Exposure}, 2);
@@ -683,28 +979,41 @@ void TestMainWindowRun::longRunFollowsTheRing() {
   m_window = makeWindow();
   prepare(sequencerFeatures.keys(), 32);
   QCOMPARE(workspace()->sets().size(), 32);
-  QList<int> reported;
+  QList<int> shown;
   bool markFollowed = true;
   // Checked after the window has handled each shown picture (connected
   // after its own connection): exactly the box of the picture's set carries
   // the mark.
   connect(m_window->findChild<QDisplayWidget *>("cameraview"), &QDisplayWidget::pictureShown, this,
           [&](int set) {
-            reported << set;
+            shown << set;
             if (markedSets() != QList<int>{set}) markFollowed = false;
           });
+  FrameSets frames;
+  const TapOnCamera tap(m_window->camera(), &frames);
   action("action_run")->setChecked(true);
   QVERIFY(action("action_run")->isChecked());
-  QTRY_VERIFY_WITH_TIMEOUT(reported.size() >= 100, 400000);  // minutes under TSan
+  // Three rounds of the ring at one frame per 200 ms take 20 s; the bound
+  // is for a busy machine under ThreadSanitizer.
+  QVERIFY(QTest::qWaitFor([&] { return frames.frames().size() >= 100; }, 300000));
   action("action_run")->setChecked(false);
   QVERIFY(markFollowed);
-  // Along the ring 0, 1, ..., 31, 0, ...; a frame dropped by the display
-  // gate on a very busy machine skips a set, never goes back.
-  for (int i = 1; i < reported.size(); ++i) {
-    const int step = (reported[i] - reported[i - 1] + 32) % 32;
-    QVERIFY2(step >= 1 && step <= 4,
-             qPrintable(QStringLiteral("%1 -> %2").arg(reported[i - 1]).arg(reported[i])));
+  QVERIFY(!shown.isEmpty());
+  // Along the ring 0, 1, ..., 31, 0, ... at the frames' own numbers: each
+  // frame's set is one on from the last frame's for each frame number in
+  // between (however many frames the display gate let through).
+  const QList<FrameSets::Frame> taken = frames.frames();
+  for (int i = 1; i < taken.size(); ++i) {
+    const quint64 frameStep = taken[i].number - taken[i - 1].number;
+    const int setStep = (taken[i].set - taken[i - 1].set + 32) % 32;
+    QVERIFY2(taken[i].number > taken[i - 1].number && int(frameStep % 32) == setStep,
+             qPrintable(QStringLiteral("frame %1 set %2 -> frame %3 set %4")
+                            .arg(taken[i - 1].number)
+                            .arg(taken[i - 1].set)
+                            .arg(taken[i].number)
+                            .arg(taken[i].set)));
   }
+  QCOMPARE(frames.sets().size(), 32);
   QTRY_VERIFY(!m_window->autoTriggerThread()->isRunning());
   QVERIFY(markedSets().isEmpty());
   m_window.reset();

@@ -25,7 +25,7 @@ class TestRecording : public QObject {
   void failingFolderEndsOnlyTheRecording();
 
  private:
-  // A window on camera 1 with three sets of exposure, its recorder writing
+  // A window on camera 1 with three sets of exposure in a closed ring, its recorder writing
   // below m_output.
   void openWindow();
   QAction *action(const char *name) const {
@@ -71,6 +71,7 @@ void TestRecording::openWindow() {
   for (QToggleButton *button : m_window->findChildren<QToggleButton *>())
     if (button->id() == SequencerFeatureId::Exposure) button->setChecked(true);
   for (int i = 0; i < 3; ++i) action("action_addsequence")->trigger();
+  window_probe::closeRing(m_window.get());
 }
 
 QStringList TestRecording::csvRows(const QString &folder) const {

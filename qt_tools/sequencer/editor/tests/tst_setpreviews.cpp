@@ -86,7 +86,7 @@ class TestSetPreviews : public QObject {
 
  private:
   // A window on camera 1 with the previews' controller and `count` sets of
-  // exposure.
+  // exposure in a closed ring.
   void openWindow(int count);
   QDoubleSpinBox *exposureBox(SequencerSet *set) const;
 
@@ -121,6 +121,7 @@ void TestSetPreviews::openWindow(int count) {
   window_probe::toggle(m_window.get(), SequencerFeatureId::Exposure)->setChecked(true);
   for (int i = 0; i < count; ++i)
     window_probe::action(m_window.get(), "action_addsequence")->trigger();
+  window_probe::closeRing(m_window.get());
 }
 
 QDoubleSpinBox *TestSetPreviews::exposureBox(SequencerSet *set) const {
