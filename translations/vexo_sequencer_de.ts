@@ -375,6 +375,32 @@ Wurde die Kamera entfernt?</translation>
         <source>Camera Configuration could not be load!</source>
         <translation>Die Kamerakonfiguration konnte nicht geladen werden!</translation>
     </message>
+    <message>
+        <source>Set %1 has no next set.</source>
+        <translation>Set %1 hat kein nächstes Set.</translation>
+    </message>
+    <message>
+        <source>Set %1 leads to set %2, which no box holds: the camera runs set %2 with its defaults.</source>
+        <translation>Set %1 führt zu Set %2, das in keinem Kasten steht: Die Kamera fährt Set %2 mit seinen Voreinstellungen.</translation>
+    </message>
+    <message>
+        <source>Set %1 leads back to set %2, a loop without the start set %3.</source>
+        <translation>Set %1 führt zurück zu Set %2, eine Schleife ohne das Start-Set %3.</translation>
+    </message>
+    <message>
+        <source>Set %1 is never reached from the start set %2.</source>
+        <translation>Set %1 wird vom Start-Set %2 aus nie erreicht.</translation>
+    </message>
+    <message>
+        <source>The path does not lead through every set and back to the start set:
+%1
+
+Start the Sequencer anyway?</source>
+        <translation>Der Pfad führt nicht durch jedes Set und zurück zum Start-Set:
+%1
+
+Den Sequenzer trotzdem starten?</translation>
+    </message>
 </context>
 <context>
     <name>Properties::AoiOffset</name>
