@@ -122,6 +122,8 @@ void Path::showPath(int nextSet, int triggerSource) {
 
 void Path::markNextSet(const QString &why) {
   markOutOfRange(m_nextSet, why);
+  // Unmarked, the tooltip shows the whole entry again (the column is narrow).
+  if (why.isEmpty()) m_nextSet->setToolTip(m_nextSet->currentText());
 }
 
 void Path::loadValue(QSharedPointer<FeatureBuffer>) {

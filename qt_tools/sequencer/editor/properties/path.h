@@ -41,8 +41,9 @@ class Path : public SequencerProperty {
   // without a choice).
   void showPath(int nextSet, int triggerSource);
   // Marks Set Next as breaking the sequence's ring (red, `why` as its
-  // tooltip), or takes the mark off (`why` empty). A new choice of Set Next
-  // takes it off too: the next Start checks the path again.
+  // tooltip), or takes the mark off (`why` empty: the tooltip shows the
+  // entry again). A new choice of Set Next takes it off too: the next Start
+  // checks the path again.
   void markNextSet(const QString &why);
 
  public slots:

@@ -10,6 +10,7 @@
 //     --menu sequencer_de.png   (one line)
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -21,6 +22,9 @@
 #include "programdriver.h"
 #include "qtogglebutton.h"
 #include "sequencerfeatures.h"
+#include "sequencerset.h"
+#include "sequencerworkspace.h"
+#include "sequencerworkspaceview.h"
 #include "translationloader.h"
 
 int main(int argc, char *argv[]) {
@@ -43,6 +47,13 @@ int main(int argc, char *argv[]) {
     if (button->id() == SequencerFeatureId::Exposure || button->id() == SequencerFeatureId::Gain)
       button->setChecked(true);
   for (int i = 0; i < 3; ++i) window.findChild<QAction *>("action_addsequence")->trigger();
+  // The last set is pointed back to set 0, as the README's walk-through
+  // tells: a path that leaves the sequence would stop Start with a question.
+  // The next-set list is the one that starts with "0".
+  SequencerSet *last =
+      window.findChild<SequencerWorkspaceView *>("gv_main")->workspace()->sets().last();
+  for (QComboBox *list : last->findChildren<QComboBox *>())
+    if (list->itemText(0) == QLatin1String("0")) list->setCurrentIndex(0);
   window.findChild<QAction *>("action_run")->setChecked(true);
   waitMs(2500);
   if (withMenu) {

@@ -41,6 +41,10 @@ namespace {
 constexpr int kOrdinalOpenCamera = 237;
 constexpr int kOrdinalSequencer = 538;
 constexpr int kOrdinalParameterSet = 510;
+// The bound of a wait on the camera, its threads or the simulator's events:
+// what takes milliseconds here takes seconds under ThreadSanitizer on a
+// busy machine.
+constexpr int kWaitMs = 30000;
 
 // The run buttons as the state table lists them.
 struct RunButtons {
@@ -152,7 +156,7 @@ class TestMainWindowRun : public QObject, private MainWindowFixture {
  private:
   RunButtons runButtons() const;
   // Waits until the trigger worker has fired at least `count` more times.
-  bool waitForTriggers(int count, int timeoutMs = 20000);
+  bool waitForTriggers(int count, int timeoutMs = kWaitMs);
   int forcedTriggers() const { return m_session->calls("cl_force_trigger").size(); }
   static bool isMarked(SequencerSet *set);
   // The recording and the set previews on the window, as the program has
@@ -404,7 +408,7 @@ void TestMainWindowRun::deleteSetFollowsTheSelection() {
                                     Q_ARG(SequencerSet *, second)));
   QVERIFY(deleteSet->isEnabled());
   deleteSet->trigger();
-  QTRY_COMPARE(workspace()->sets().size(), 2);
+  QTRY_COMPARE_WITH_TIMEOUT(workspace()->sets().size(), 2, kWaitMs);
   QCOMPARE(workspace()->sets().at(1)->number(), 1u);  // renumbered
   QVERIFY(QMetaObject::invokeMethod(workspace(), "sequencerSetSelected",
                                     Q_ARG(SequencerSet *, nullptr)));
@@ -468,6 +472,14 @@ void TestMainWindowRun::failedStartRunsNothing() {
   }
   m_session->clearTrace();
   action("action_run")->setChecked(true);
+  QVERIFY(!record()->isEnabled());
+  QVERIFY(!previewsTap());
+  QCOMPARE(started.count(), 0);
+  QCOMPARE(stopped.count(), 0);
+  QCOMPARE(m_window->runState(), RunState::Editing);
+  QCOMPARE(runButtons(), (RunButtons{true, false, false, false, false}));
+  QCOMPARE(action("action_run")->text(), QStringLiteral("Start Sequencer"));
+  QVERIFY(action("action_addsequence")->isEnabled());
   if (refusal == "camera") {  // the failure really happened
     QVERIFY(m_session->calls("cl_sequencer")
                 .first()
@@ -477,14 +489,6 @@ void TestMainWindowRun::failedStartRunsNothing() {
     calls.removeAll(QStringLiteral("cl_wait_for_next_image"));  // the capture thread's
     QCOMPARE(calls, QStringList());
   }
-  QCOMPARE(m_window->runState(), RunState::Editing);
-  QCOMPARE(runButtons(), (RunButtons{true, false, false, false, false}));
-  QCOMPARE(action("action_run")->text(), QStringLiteral("Start Sequencer"));
-  QVERIFY(action("action_addsequence")->isEnabled());
-  QVERIFY(!record()->isEnabled());
-  QVERIFY(!previewsTap());
-  QCOMPARE(started.count(), 0);
-  QCOMPARE(stopped.count(), 0);
   QTest::qWait(300);
   QVERIFY(!m_window->autoTriggerThread()->isRunning());
   QCOMPARE(m_session->calls("cl_force_trigger").size(), 0);
@@ -552,7 +556,8 @@ void TestMainWindowRun::pathIsCheckedBeforeStart() {
       QVERIFY2(problems.contains(next->toolTip()), qPrintable(next->toolTip()));
       QVERIFY(next->styleSheet() != cleanLook);
     } else {
-      QCOMPARE(next->toolTip(), QString());
+      QCOMPARE(next->toolTip(), next->currentText());  // the entry, as ever
+      QCOMPARE(next->styleSheet(), cleanLook);
     }
   }
   const bool runs = problems.isEmpty() || startAnyway;
@@ -574,7 +579,7 @@ void TestMainWindowRun::pathIsCheckedBeforeStart() {
   for (int i : redBoxes) {
     QComboBox *next = window_probe::nextSetBox(boxes[i]);
     next->setCurrentIndex(0);
-    QCOMPARE(next->toolTip(), QString());
+    QCOMPARE(next->toolTip(), next->currentText());
     QCOMPARE(next->styleSheet(), cleanLook);
   }
 }
@@ -624,7 +629,7 @@ void TestMainWindowRun::startAndStopTraffic() {
            << "live on";
   QVERIFY(sameTokens(tokens, expected));
   QCOMPARE(action("action_run")->text(), QStringLiteral("Stop Sequencer"));
-  QTRY_VERIFY(forcedTriggers() >= 1);  // the worker runs
+  QTRY_VERIFY_WITH_TIMEOUT(forcedTriggers() >= 1, kWaitMs);  // the worker runs
 
   m_session->clearTrace();
   action("action_run")->setChecked(false);
@@ -668,24 +673,24 @@ void TestMainWindowRun::stateTable() {
   QCOMPARE(runButtons(), editing);
   QVERIFY(action("action_addsequence")->isEnabled());
   QVERIFY(toggle(SequencerFeatureId::Exposure)->isEnabled());
-  QTRY_VERIFY(!m_window->autoTriggerThread()->isRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->autoTriggerThread()->isRunning(), kWaitMs);
 
   // Camera removed during a run: Start disabled and unchecked, Live and
   // Trigger left as they were; reconnected: back to editing.
   action("action_run")->setChecked(true);
   m_session->control().unplug(1);
-  QTRY_VERIFY(m_window->isCameraRemoved());
+  QTRY_VERIFY_WITH_TIMEOUT(m_window->isCameraRemoved(), kWaitMs);
   QCOMPARE(runButtons(), (RunButtons{false, false, true, true, false}));
   QCOMPARE(m_window->runState(), RunState::CameraRemoved);
   m_session->control().plug(1);
-  QTRY_VERIFY(!m_window->isCameraRemoved());
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->isCameraRemoved(), kWaitMs);
   QCOMPARE(runButtons(), editing);
 
   // Removed during a run, then another camera chosen before the first one
   // came back: the new camera starts in the editing state.
   action("action_run")->setChecked(true);
   m_session->control().unplug(1);
-  QTRY_VERIFY(m_window->isCameraRemoved());
+  QTRY_VERIFY_WITH_TIMEOUT(m_window->isCameraRemoved(), kWaitMs);
   m_answerer->deviceId = 2;
   action("action_opencamera")->trigger();  // answered Yes: the boxes go
   QCOMPARE(m_window->camera()->deviceId(), 2);
@@ -698,7 +703,7 @@ void TestMainWindowRun::singleTriggerArmsOnce() {
   prepare({SequencerFeatureId::Exposure}, 3);
   action("action_run")->setChecked(true);
   action("action_capture")->setChecked(false);
-  QTRY_VERIFY(!m_window->autoTriggerThread()->isRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->autoTriggerThread()->isRunning(), kWaitMs);
   m_session->clearTrace();
   action("actionAction_SingleForceTrigger")->trigger();
   QStringList tokens = trafficTokens(m_session->trace());
@@ -711,13 +716,13 @@ void TestMainWindowRun::singleTriggerArmsOnce() {
   m_session->clearTrace();
   action("actionAction_SingleForceTrigger")->trigger();
   QCOMPARE(trafficTokens(m_session->trace()), QStringList{"force"});  // armed: one trigger
-  QTRY_COMPARE_WITH_TIMEOUT(markedSets().size(), 1, 20000);
+  QTRY_COMPARE_WITH_TIMEOUT(markedSets().size(), 1, kWaitMs);
   // The next Live change switches the single-trigger sequencer mode off first.
   m_session->clearTrace();
   action("action_run")->setChecked(false);
   QVERIFY(trafficTokens(m_session->trace()).contains("seq 1 0"));
   QCOMPARE(runButtons(), (RunButtons{true, false, false, false, false}));
-  QTRY_VERIFY(markedSets().isEmpty());
+  QTRY_VERIFY_WITH_TIMEOUT(markedSets().isEmpty(), kWaitMs);
 }
 
 void TestMainWindowRun::triggerPeriodFollowsTheFrameRate_data() {
@@ -756,7 +761,7 @@ void TestMainWindowRun::activeSetIsMarkedAndClearedOnStop() {
   m_window->onActiveSetChanged(1);
   QVERIFY(markedSets().isEmpty());
   action("action_run")->setChecked(true);
-  QTRY_VERIFY_WITH_TIMEOUT(markedSets().size() == 1, 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(markedSets().size() == 1, kWaitMs);
   m_window->onActiveSetChanged(2);
   QCOMPARE(markedSets(), QList<int>{2});
   m_window->onActiveSetChanged(7);  // a number without a box: none marked
@@ -790,23 +795,24 @@ void TestMainWindowRun::unplugAndReplug() {
     }
   } else if (state == "dialog") {
     action("action_settings")->trigger();
-    QTRY_VERIFY(m_window->findChild<AcquisitionDialog *>());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->findChild<AcquisitionDialog *>(), kWaitMs);
   } else if (state == "job") {
     m_answerer->fileNames.enqueue(files.filePath("camera"));
     action("action_saveCameraConfiguration")->trigger();
   }
   m_answerer->clear();
   m_session->control().unplug(1);
-  QTRY_VERIFY(m_window->isCameraRemoved());
-  QTRY_VERIFY(m_answerer->texts().contains("Camera removed!\nPlease reconnect the Camera."));
-  QTRY_VERIFY(!m_window->isConfigurationJobRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(m_window->isCameraRemoved(), kWaitMs);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      m_answerer->texts().contains("Camera removed!\nPlease reconnect the Camera."), kWaitMs);
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->isConfigurationJobRunning(), kWaitMs);
   QVERIFY(!action("action_run")->isChecked());
   QVERIFY(!action("action_run")->isEnabled());
   QVERIFY(!action("action_addsequence")->isEnabled());
   QVERIFY(!action("action_deleteset")->isEnabled());
   QVERIFY(!toggle(SequencerFeatureId::Exposure)->isEnabled());
   QVERIFY(action("action_opencamera")->isEnabled());
-  QTRY_VERIFY(!m_window->autoTriggerThread()->isRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->autoTriggerThread()->isRunning(), kWaitMs);
   const int triggers = forcedTriggers();
   QTest::qWait(500);
   QCOMPARE(forcedTriggers(), triggers);  // no software triggers any more
@@ -818,8 +824,8 @@ void TestMainWindowRun::unplugAndReplug() {
   if (state != "job") QCOMPARE(m_answerer->texts(), QStringList{removed});
 
   m_session->control().plug(1);
-  QTRY_VERIFY(!m_window->isCameraRemoved());
-  QTRY_VERIFY(m_answerer->texts().contains("Camera reconnected."));
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->isCameraRemoved(), kWaitMs);
+  QTRY_VERIFY_WITH_TIMEOUT(m_answerer->texts().contains("Camera reconnected."), kWaitMs);
   QCOMPARE(runButtons(), (RunButtons{true, false, false, false, false}));
   QVERIFY(action("action_addsequence")->isEnabled());
   QVERIFY(toggle(SequencerFeatureId::Exposure)->isEnabled());
@@ -827,7 +833,7 @@ void TestMainWindowRun::unplugAndReplug() {
   action("action_run")->setChecked(true);
   QVERIFY(action("action_run")->isChecked());
   QVERIFY(waitForTriggers(2));
-  QTRY_VERIFY_WITH_TIMEOUT(markedSets().size() == 1, 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(markedSets().size() == 1, kWaitMs);
 }
 
 void TestMainWindowRun::replugWithTheCommandLineTool() {
@@ -838,11 +844,11 @@ void TestMainWindowRun::replugWithTheCommandLineTool() {
   action("action_run")->setChecked(true);
   QVERIFY(waitForTriggers(1));
   QCOMPARE(QProcess::execute(tool, {"unplug", "1"}), 0);
-  QTRY_VERIFY_WITH_TIMEOUT(m_window->isCameraRemoved(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(m_window->isCameraRemoved(), kWaitMs);
   QVERIFY(!action("action_run")->isChecked());
   QCOMPARE(QProcess::execute(tool, {"plug", "1"}), 0);
-  QTRY_VERIFY_WITH_TIMEOUT(!m_window->isCameraRemoved(), 20000);
-  QTRY_VERIFY(m_answerer->texts().contains("Camera reconnected."));
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->isCameraRemoved(), kWaitMs);
+  QTRY_VERIFY_WITH_TIMEOUT(m_answerer->texts().contains("Camera reconnected."), kWaitMs);
   action("action_run")->setChecked(true);
   QVERIFY(waitForTriggers(2));
 }
@@ -869,11 +875,11 @@ void TestMainWindowRun::cameraBackDuringAJobEndsTheRun() {
   QVERIFY(waitForTriggers(1));
   if (singleTrigger) {
     action("action_capture")->setChecked(false);
-    QTRY_VERIFY(!m_window->autoTriggerThread()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->autoTriggerThread()->isRunning(), kWaitMs);
     action("actionAction_SingleForceTrigger")->trigger();
     QCOMPARE(m_window->runState(), RunState::RunningSingleTriggerArmed);
   }
-  QTRY_VERIFY_WITH_TIMEOUT(markedSets().size() == 1, 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(markedSets().size() == 1, kWaitMs);
   QVERIFY(record()->isEnabled());
   QVERIFY(previewsTap());
 
@@ -884,11 +890,11 @@ void TestMainWindowRun::cameraBackDuringAJobEndsTheRun() {
   QTemporaryDir files;
   m_answerer->fileNames.enqueue(files.filePath("camera.ini"));
   action("action_saveCameraConfiguration")->trigger();
-  QTRY_VERIFY_WITH_TIMEOUT(m_session->control().heldCalls(kOrdinalParameterSet) == 1, 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(m_session->control().heldCalls(kOrdinalParameterSet) == 1, kWaitMs);
   m_session->control().unplug(1);
-  QTRY_VERIFY_WITH_TIMEOUT(removed.count() == 1, 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(removed.count() == 1, kWaitMs);
   m_session->control().plug(1);
-  QTRY_VERIFY_WITH_TIMEOUT(reconnected.count() == 1, 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(reconnected.count() == 1, kWaitMs);
   // A power-cycled camera holds no sequence and is out of sequencer mode
   // (vexo_api.h); put so here as well, whatever the simulator's replug
   // keeps of the sequencer's memory.
@@ -896,9 +902,9 @@ void TestMainWindowRun::cameraBackDuringAJobEndsTheRun() {
   QCOMPARE(cl_sequencer(camera->handle(), VEXO_SEQ_SET_MODE, &off, sizeof off), 0);
   QCOMPARE(cl_sequencer(camera->handle(), VEXO_SEQ_RESET, nullptr, 0), 0);
   QVERIFY(m_session->control().holdCall(kOrdinalParameterSet, 0) == 0);
-  QTRY_VERIFY_WITH_TIMEOUT(!m_window->isConfigurationJobRunning(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->isConfigurationJobRunning(), kWaitMs);
 
-  QTRY_VERIFY(m_answerer->texts().contains("Camera reconnected."));
+  QTRY_VERIFY_WITH_TIMEOUT(m_answerer->texts().contains("Camera reconnected."), kWaitMs);
   QVERIFY(m_answerer->texts().contains("Camera removed!\nPlease reconnect the Camera."));
   QCOMPARE(m_window->runState(), RunState::Editing);
   QCOMPARE(runButtons(), (RunButtons{true, false, false, false, false}));
@@ -906,7 +912,7 @@ void TestMainWindowRun::cameraBackDuringAJobEndsTheRun() {
   QVERIFY(!record()->isEnabled());
   QVERIFY(!previewsTap());
   QCOMPARE(stopped.count(), 1);
-  QTRY_VERIFY(!m_window->autoTriggerThread()->isRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->autoTriggerThread()->isRunning(), kWaitMs);
   QTest::qWait(300);  // frames still queued mark nothing
   QVERIFY(markedSets().isEmpty());
 
@@ -918,7 +924,7 @@ void TestMainWindowRun::cameraBackDuringAJobEndsTheRun() {
   QCOMPARE(tokens.count("seq 10"), 3);  // each set stored
   QVERIFY(tokens.contains("seq 1 1"));
   QVERIFY(record()->isEnabled());
-  QTRY_VERIFY_WITH_TIMEOUT(markedSets().size() == 1, 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(markedSets().size() == 1, kWaitMs);
   action("action_run")->setChecked(false);
 }
 
@@ -941,11 +947,11 @@ void TestMainWindowRun::dialogsFollowTheSequencerMode() {
   QVERIFY(groups(imageSize, "profile") && groups(imageSize, "groupBox") &&
           groups(imageSize, "groupBox_2"));
   imageSize->close();
-  QTRY_VERIFY(!m_window->findChild<ImageSizeDialog *>());
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<ImageSizeDialog *>(), kWaitMs);
 
   action("action_run")->setChecked(true);
   action("action_settings")->trigger();
-  QTRY_COMPARE(m_window->findChildren<AcquisitionDialog *>().size(), 1);
+  QTRY_COMPARE_WITH_TIMEOUT(m_window->findChildren<AcquisitionDialog *>().size(), 1, kWaitMs);
   acquisition = m_window->findChild<AcquisitionDialog *>();
   QVERIFY(!groups(acquisition, "pixelclock_box"));
   QVERIFY(!groups(acquisition, "exposure_box"));
@@ -1014,7 +1020,7 @@ void TestMainWindowRun::longRunFollowsTheRing() {
                             .arg(taken[i].set)));
   }
   QCOMPARE(frames.sets().size(), 32);
-  QTRY_VERIFY(!m_window->autoTriggerThread()->isRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->autoTriggerThread()->isRunning(), kWaitMs);
   QVERIFY(markedSets().isEmpty());
   m_window.reset();
   QVERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
