@@ -402,16 +402,25 @@ void CaptureEngine::wake() {
   changed_.notify_all();
 }
 
-void CaptureEngine::setPresent(bool present) {
+bool CaptureEngine::powerOff() {
+  bool wasLive = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    present_ = present;
-    if (!present) {
-      scheduledFrames_.clear();
-      armedCaptures_.clear();
-    } else {
-      nextFreeRunFrame_ = Clock::now();
-    }
+    present_ = false;
+    wasLive = live_;
+    live_ = false;
+    scheduledFrames_.clear();
+    armedCaptures_.clear();
+  }
+  changed_.notify_all();
+  return wasLive;
+}
+
+void CaptureEngine::powerOn() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    present_ = true;
+    nextFreeRunFrame_ = Clock::now();
   }
   changed_.notify_all();
 }

@@ -93,8 +93,12 @@ class CaptureEngine {
   // trigger mode or frame rate takes effect at once).
   void wake();
 
-  // The camera was pulled out (false) or put back (true).
-  void setPresent(bool present);
+  // The camera was pulled out: capture stops, live capture included, and
+  // frames in flight are not delivered; waits end with "not present".
+  // Returns whether live capture was on. The memories stay.
+  bool powerOff();
+  // The camera is back: capture runs again (live capture stays off).
+  void powerOn();
   // The next frame is lost and reported as a transfer failure.
   void injectTransferError();
 
