@@ -180,6 +180,11 @@ class CaptureEngine {
   // order.
   uint64_t finishedTicket_ = 0;
   int32_t finishedResult_ = 0;
+  // The single capture whose frame was started last (0: a triggered one),
+  // and the frames between start and publication or abandonment: a capture
+  // waits for a started frame beyond its timeout.
+  uint64_t startedTicket_ = 0;
+  int framesInFlight_ = 0;
   uint64_t frameNumber_ = 0;
   uint64_t framesDelivered_ = 0;  // frames stored so far (cl_start_live waits for one)
   // One buffer kept for the next drawing; a drawing that overlaps another
