@@ -21,6 +21,10 @@ constexpr size_t kMaxMemoryBytes = size_t{1} << 29;  // 512 MiB per image memory
 // machine (or a sanitizer) stretches far beyond a real camera's read-out,
 // and a capture must not time out on it.
 constexpr double kMinimumCaptureWaitMs = 4000.0;
+// The outer bound of the wait for a started frame: nothing a camera does
+// takes that long, so only a frame held back for good (a drawing in place
+// that never ends) reaches it.
+constexpr double kStartedFrameWaitMs = 60000.0;
 
 bool isTriggerMode(int32_t mode) {
   return mode != VEXO_TRIGGER_OFF;
@@ -319,7 +323,8 @@ int32_t CaptureEngine::startLive(int32_t wait) {
     const double waitMs = std::max(kMinimumCaptureWaitMs, 3.0 * setup.framePeriodMs);
     if (!changed_.wait_for(lock, milliseconds(waitMs), delivered)) {
       if (!framesInFlight_) return VEXO_TIMED_OUT;
-      changed_.wait(lock, [&] { return delivered() || !framesInFlight_; });
+      changed_.wait_for(lock, milliseconds(kStartedFrameWaitMs),
+                        [&] { return delivered() || !framesInFlight_; });
       if (!delivered()) return VEXO_TIMED_OUT;
     }
   }
@@ -373,10 +378,8 @@ int32_t CaptureEngine::captureFrame(int32_t wait) {
   const auto ended = [&] { return stopping_ || !present_ || finishedTicket_ >= ticket; };
   bool done = changed_.wait_for(lock, milliseconds(waitMs), ended);
   // Started in time: the frame is on its way (see kMinimumCaptureWaitMs).
-  if (!done && startedTicket_ == ticket) {
-    changed_.wait(lock, ended);
-    done = true;
-  }
+  if (!done && startedTicket_ == ticket)
+    done = changed_.wait_for(lock, milliseconds(kStartedFrameWaitMs), ended);
   if (stopping_) return VEXO_INVALID_HANDLE;
   if (finishedTicket_ >= ticket) return finishedTicket_ == ticket ? finishedResult_ : VEXO_SUCCESS;
   // Timed out or pulled out: the capture is abandoned.
