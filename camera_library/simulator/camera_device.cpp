@@ -24,4 +24,22 @@ CameraDevice::~CameraDevice() {
   capture_.shutdown();
 }
 
+void CameraDevice::pulledOut() {
+  present_ = false;
+  liveWhenPulledOut_ = capture_.powerOff();
+}
+
+CameraDevice::HandleState CameraDevice::powerOn() {
+  HandleState kept;
+  kept.settings = withCamera([](SimulatedCamera &c) {
+    const CameraSettings settings = c.settings();
+    c.powerCycle();
+    return settings;
+  });
+  kept.live = liveWhenPulledOut_;
+  liveWhenPulledOut_ = false;
+  capture_.powerOn();
+  return kept;
+}
+
 }  // namespace vexo_sim

@@ -44,13 +44,27 @@ class CameraDevice {
 
   CaptureEngine &capture() { return capture_; }
 
-  // False while the camera is pulled out: the ordinal table then refuses
-  // the operations on this handle, and capture stops.
+  // False while the camera is pulled out, and while it comes back until the
+  // library has written the handle's settings back: the ordinal table then
+  // refuses a program's operations on this handle.
   bool present() const { return present_.load(); }
-  void setPresent(bool present) {
-    present_ = present;
-    capture_.setPresent(present);
-  }
+
+  // The camera was pulled out: calls are refused and capture stops; whether
+  // live capture was on is kept for the camera's return.
+  void pulledOut();
+  // The camera is back, power-cycled: its device state (settings, sequencer)
+  // is the power-on state of its model and capture runs again, live capture
+  // off; the memories stay. Returns what the handle had set and whether
+  // live capture was on, for the library to write back
+  // (writeBackAfterPowerCycle). Programs are still refused.
+  struct HandleState {
+    CameraSettings settings;
+    bool live = false;
+  };
+  HandleState powerOn();
+  // The library has written the handle's settings back: programs reach the
+  // camera again.
+  void answerPrograms() { present_ = true; }
 
   std::atomic<bool> errorReport{false};
 
@@ -60,6 +74,7 @@ class CameraDevice {
   const VexoWindow *const openWindow_;  // borrowed; kept for the caller's sake only
   CameraLock lock_;
   std::atomic<bool> present_{true};
+  bool liveWhenPulledOut_ = false;  // plug changes are serialised by the simulator
   // Guards camera_. Taken inside the capture engine's mutex (the producer
   // reads the frame setup), never the other way round.
   std::mutex settingsMutex_;

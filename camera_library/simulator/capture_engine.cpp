@@ -15,9 +15,16 @@ namespace {
 constexpr int32_t kMaxMemorySide = 16384;
 constexpr size_t kMaxMemoryBytes = size_t{1} << 29;  // 512 MiB per image memory
 // How long cl_capture_frame(VEXO_WAIT) and cl_start_live(VEXO_WAIT) wait at
-// least for their frame; a hardware-triggered capture waits this long for
-// the trigger.
+// least for their frame to start; a hardware-triggered capture waits this
+// long for the trigger. A frame that has started is waited for until it is
+// published: painting it is the simulator's own work, which a slow or busy
+// machine (or a sanitizer) stretches far beyond a real camera's read-out,
+// and a capture must not time out on it.
 constexpr double kMinimumCaptureWaitMs = 4000.0;
+// The outer bound of the wait for a started frame: nothing a camera does
+// takes that long, so only a frame held back for good (a drawing in place
+// that never ends) reaches it.
+constexpr double kStartedFrameWaitMs = 60000.0;
 
 bool isTriggerMode(int32_t mode) {
   return mode != VEXO_TRIGGER_OFF;
@@ -312,10 +319,14 @@ int32_t CaptureEngine::startLive(int32_t wait) {
   }
   if (wait == VEXO_WAIT && !isTriggerMode(setup.triggerMode)) {
     const uint64_t before = framesDelivered_;
+    const auto delivered = [&] { return stopping_ || framesDelivered_ > before; };
     const double waitMs = std::max(kMinimumCaptureWaitMs, 3.0 * setup.framePeriodMs);
-    if (!changed_.wait_for(lock, milliseconds(waitMs),
-                           [&] { return stopping_ || framesDelivered_ > before; }))
-      return VEXO_TIMED_OUT;
+    if (!changed_.wait_for(lock, milliseconds(waitMs), delivered)) {
+      if (!framesInFlight_) return VEXO_TIMED_OUT;
+      changed_.wait_for(lock, milliseconds(kStartedFrameWaitMs),
+                        [&] { return delivered() || !framesInFlight_; });
+      if (!delivered()) return VEXO_TIMED_OUT;
+    }
   }
   return VEXO_SUCCESS;
 }
@@ -364,9 +375,11 @@ int32_t CaptureEngine::captureFrame(int32_t wait) {
   if (wait != VEXO_WAIT) return VEXO_SUCCESS;
 
   const double waitMs = std::max(kMinimumCaptureWaitMs, 3.0 * setup.framePeriodMs);
-  const bool done = changed_.wait_for(lock, milliseconds(waitMs), [&] {
-    return stopping_ || !present_ || finishedTicket_ >= ticket;
-  });
+  const auto ended = [&] { return stopping_ || !present_ || finishedTicket_ >= ticket; };
+  bool done = changed_.wait_for(lock, milliseconds(waitMs), ended);
+  // Started in time: the frame is on its way (see kMinimumCaptureWaitMs).
+  if (!done && startedTicket_ == ticket)
+    done = changed_.wait_for(lock, milliseconds(kStartedFrameWaitMs), ended);
   if (stopping_) return VEXO_INVALID_HANDLE;
   if (finishedTicket_ >= ticket) return finishedTicket_ == ticket ? finishedResult_ : VEXO_SUCCESS;
   // Timed out or pulled out: the capture is abandoned.
@@ -402,16 +415,25 @@ void CaptureEngine::wake() {
   changed_.notify_all();
 }
 
-void CaptureEngine::setPresent(bool present) {
+bool CaptureEngine::powerOff() {
+  bool wasLive = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    present_ = present;
-    if (!present) {
-      scheduledFrames_.clear();
-      armedCaptures_.clear();
-    } else {
-      nextFreeRunFrame_ = Clock::now();
-    }
+    present_ = false;
+    wasLive = live_;
+    live_ = false;
+    scheduledFrames_.clear();
+    armedCaptures_.clear();
+  }
+  changed_.notify_all();
+  return wasLive;
+}
+
+void CaptureEngine::powerOn() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    present_ = true;
+    nextFreeRunFrame_ = Clock::now();
   }
   changed_.notify_all();
 }
@@ -443,6 +465,7 @@ ImageMemory *CaptureEngine::destinationLocked() {
 CaptureEngine::FrameInFlight CaptureEngine::startFrameLocked(std::unique_lock<std::mutex> &lock,
                                                              const FrameSetup &setup) {
   FrameInFlight frame;
+  ++framesInFlight_;
   ImageMemory *memory = destinationLocked();
   if (memory && memory->drawers > 0) {
     // Drawn in place right now: the frame waits until the drawing ends, so
@@ -485,6 +508,7 @@ void CaptureEngine::abandonFrameLocked(const FrameInFlight &frame) {
   // The frame never happened: its number goes to the next one. The memory
   // keeps the pixels written so far, its info still describes its last
   // frame.
+  --framesInFlight_;
   --frameNumber_;
   if (ImageMemory *memory = findLocked(frame.memoryId)) memory->writing = false;
   changed_.notify_all();
@@ -493,6 +517,7 @@ void CaptureEngine::abandonFrameLocked(const FrameInFlight &frame) {
 void CaptureEngine::publishFrameLocked(std::unique_lock<std::mutex> &lock,
                                        const FrameInFlight &frame, const FrameSetup &setup,
                                        Clock::time_point timestamp, uint64_t ticket) {
+  --framesInFlight_;
   ImageMemory *memory = frame.memoryId != 0 ? findLocked(frame.memoryId) : nullptr;
   if (memory) memory->writing = false;
   int32_t event = VEXO_EVENT_FRAME;
@@ -554,6 +579,7 @@ void CaptureEngine::produceScheduledFrameLocked(std::unique_lock<std::mutex> &lo
     return !stopping_ && present_ && !scheduledFrames_.empty() &&
            scheduledFrames_.front().serial == scheduled.serial;
   };
+  startedTicket_ = scheduled.ticket;
   const FrameInFlight frame = startFrameLocked(lock, setup);
   if (stillWanted() && !frame.dropped)
     changed_.wait_until(lock, scheduled.due, [&] { return !stillWanted(); });

@@ -93,8 +93,12 @@ class CaptureEngine {
   // trigger mode or frame rate takes effect at once).
   void wake();
 
-  // The camera was pulled out (false) or put back (true).
-  void setPresent(bool present);
+  // The camera was pulled out: capture stops, live capture included, and
+  // frames in flight are not delivered; waits end with "not present".
+  // Returns whether live capture was on. The memories stay.
+  bool powerOff();
+  // The camera is back: capture runs again (live capture stays off).
+  void powerOn();
   // The next frame is lost and reported as a transfer failure.
   void injectTransferError();
 
@@ -176,6 +180,11 @@ class CaptureEngine {
   // order.
   uint64_t finishedTicket_ = 0;
   int32_t finishedResult_ = 0;
+  // The single capture whose frame was started last (0: a triggered one),
+  // and the frames between start and publication or abandonment: a capture
+  // waits for a started frame beyond its timeout.
+  uint64_t startedTicket_ = 0;
+  int framesInFlight_ = 0;
   uint64_t frameNumber_ = 0;
   uint64_t framesDelivered_ = 0;  // frames stored so far (cl_start_live waits for one)
   // One buffer kept for the next drawing; a drawing that overlaps another

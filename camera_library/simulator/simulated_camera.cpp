@@ -71,6 +71,11 @@ SimulatedCamera::SimulatedCamera(const CameraModel &model) : model_(model) {
     sequencer_.emplace(model.sequencerSets, model.model, model.sequencerTriggerSources);
 }
 
+void SimulatedCamera::powerCycle() {
+  const CameraModel model = model_;
+  *this = SimulatedCamera(model);
+}
+
 int32_t SimulatedCamera::factorX() const {
   return horizontalFactor(settings_.binning) * horizontalFactor(settings_.subsampling);
 }

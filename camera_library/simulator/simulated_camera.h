@@ -50,6 +50,10 @@ class SimulatedCamera {
   const CameraModel &model() const { return model_; }
   const CameraSettings &settings() const { return settings_; }
 
+  // The camera lost its power: every setting and the sequencer's memory
+  // (sets, paths, features, start set, modes) are as the model starts.
+  void powerCycle();
+
   // Area of interest, in image pixels (after binning and subsampling).
   AoiRect aoi() const;
   AoiLimits aoiLimits() const;

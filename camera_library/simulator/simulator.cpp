@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "reconnection.h"
+
 namespace vexo_sim {
 
 namespace {
@@ -123,7 +125,6 @@ int32_t Simulator::open(VEXO_HCAM *camera, const VexoWindow *window) {
     while (handle <= kMaxHandle && devices_.count(handle)) ++handle;
     if (handle > kMaxHandle) return VEXO_ALL_DEVICES_BUSY;
     auto device = std::make_shared<CameraDevice>(handle, model, std::move(inUse), window, &events_);
-    if (unplugged_.count(model.deviceId)) device->setPresent(false);
     device->errorReport = errorReportAll_.load();
     devices_[handle] = device;
     *camera = handle;
@@ -266,9 +267,16 @@ void Simulator::refreshPlugState() {
   }
   for (const Change &change : changes) {
     for (const std::shared_ptr<CameraDevice> &opened : change.opened) {
-      // Before the events: whoever hears of the return finds the camera
-      // answering again.
-      opened->setPresent(!change.removed);
+      if (change.removed) {
+        opened->pulledOut();
+      } else {
+        // A camera that comes back was power-cycled. Before the events the
+        // library writes the handle's settings back, so that whoever hears
+        // of the return finds the camera answering with them.
+        const CameraDevice::HandleState kept = opened->powerOn();
+        writeBackAfterPowerCycle(*opened, kept.settings, kept.live);
+        opened->answerPrograms();
+      }
       const VEXO_HCAM handle = opened->handle();
       events_.signal(handle, change.removed ? VEXO_EVENT_REMOVE : VEXO_EVENT_DEVICE_RECONNECTED);
       events_.post(handle,

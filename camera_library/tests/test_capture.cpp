@@ -1,7 +1,11 @@
 // test_capture.cpp - what the simulator's capture adds to the contract suite
 // (contract/contract_capture.cpp): one frame per trigger in the hardware
 // trigger modes, frame numbers counted from 1, and the capture results of
-// an unplugged camera and of a transfer error.
+// an unplugged camera and of a transfer error, and a started frame waited for
+// beyond the capture timeout.
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "sim_test_support.h"
@@ -104,6 +108,42 @@ TEST_F(Capture, HardwareTriggeredCaptureWaitsForTheTrigger) {
   trigger.join();
   VexoImageInfo info{};
   EXPECT_EQ(cl_get_image_info(camera, m.id, &info, sizeof(info)), VEXO_SUCCESS);
+}
+
+// A single capture whose frame has started is waited for until the frame
+// is published, however long its read-out takes on the host (a busy or
+// sanitized machine paints slowly): the timeout bounds only the wait for
+// the frame to start. Here the frame's memory is drawn in place for longer
+// than the capture timeout, which holds the frame back.
+TEST_F(Capture, StartedFrameIsWaitedForBeyondTheCaptureTimeout) {
+  const VEXO_HCAM camera = smallCamera();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_RGBA8_PACKED), VEXO_SUCCESS);
+  Memory m = allocate(camera, 320, 240, 32);
+  ASSERT_EQ(cl_set_image_mem(camera, m.address, m.id), VEXO_SUCCESS);
+  ASSERT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);  // drawn in place from now on
+
+  struct Drawer {
+    std::atomic<bool> drawing{false};
+    std::atomic<bool> released{false};
+  } drawer;
+  VexoWindow window{};
+  window.context = &drawer;
+  window.draw = [](void *context, const uint8_t *, int32_t, int32_t, int32_t, int32_t) {
+    auto *d = static_cast<Drawer *>(context);
+    d->drawing = true;
+    // Longer than the simulator's shortest capture timeout (4 s).
+    std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+    d->released = true;
+  };
+  std::thread render(
+      [&] { EXPECT_EQ(cl_render_image(camera, m.id, &window, VEXO_RENDER_NORMAL), VEXO_SUCCESS); });
+  ASSERT_TRUE(waitUntil([&] { return drawer.drawing.load(); }));
+  EXPECT_EQ(cl_capture_frame(camera, VEXO_WAIT), VEXO_SUCCESS);
+  EXPECT_TRUE(drawer.released.load());  // the frame came after the drawing
+  render.join();
+  VexoImageInfo info{};
+  ASSERT_EQ(cl_get_image_info(camera, m.id, &info, sizeof(info)), VEXO_SUCCESS);
+  EXPECT_EQ(info.frame_number, 2u);
 }
 
 TEST_F(Capture, UnpluggedCameraCannotCapture) {

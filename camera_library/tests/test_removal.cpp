@@ -1,7 +1,8 @@
 // test_removal.cpp - a camera pulled out while open: every operation on its
 // handle answers "camera not present" and does nothing, except those a
 // program needs to wind down or to hear of the return, until the camera is
-// plugged back; then each works again on the settings it had.
+// plugged back; then each works again on the settings the handle had, which
+// the library wrote back to the power-cycled camera.
 #include <atomic>
 #include <functional>
 #include <string>
@@ -347,6 +348,84 @@ TEST_F(Removal, RefusalsAreTraced) {
   EXPECT_EQ(lines[0], "cl_get_frame_rate(" + std::to_string(camera) +
                           ") = " + std::to_string(VEXO_CAMERA_NOT_PRESENT));
 }
+
+// A camera that comes back is power-cycled and the library writes the
+// handle's settings back through the operations a program uses: a setting
+// the returned camera refuses keeps the power-on value, the others come
+// back, and each write shows in the trace as the library's, not the
+// program's.
+struct RefusedWriteBack {
+  const char *name;
+  int32_t ordinal;  // the operation the returned camera refuses once
+  const char *traceName;
+  std::function<int32_t(VEXO_HCAM)> read;
+  int32_t powerOn;  // what the camera then reports
+  int32_t set;      // what the program had set
+};
+
+void PrintTo(const RefusedWriteBack &c, std::ostream *out) {
+  *out << c.name;
+}
+
+class PowerCycle : public SimulatorTest, public ::testing::WithParamInterface<RefusedWriteBack> {};
+
+TEST_P(PowerCycle, ARefusedWriteBackKeepsThePowerOnValue) {
+  const RefusedWriteBack &c = GetParam();
+  const VEXO_HCAM camera = openDevice(kDevice);
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  ASSERT_EQ(cl_set_trigger_mode(camera, VEXO_TRIGGER_SOFTWARE), VEXO_SUCCESS);
+  ASSERT_EQ(cl_hardware_gain(camera, 40, -1, -1, -1), VEXO_SUCCESS);
+  ASSERT_EQ(c.read(camera), c.set);
+  ASSERT_EQ(control().unplug(kDevice), VEXO_SUCCESS);
+  control().traceClear();
+  ASSERT_EQ(control().failCall(c.ordinal, 0, 1, VEXO_NO_SUCCESS), VEXO_SUCCESS);
+  ASSERT_EQ(control().plug(kDevice), VEXO_SUCCESS);
+  const std::vector<std::string> trace = control().trace();
+
+  EXPECT_EQ(c.read(camera), c.powerOn);
+  // The other settings came back.
+  const int32_t others[][3] = {
+      {17, cl_color_mode(camera, VEXO_GET_CURRENT), VEXO_CM_MONO8},
+      {83, cl_set_trigger_mode(camera, VEXO_GET_CURRENT), VEXO_TRIGGER_SOFTWARE},
+      {215, cl_hardware_gain(camera, VEXO_GET_GAIN_MASTER, -1, -1, -1), 40}};
+  for (const auto &other : others) {
+    if (other[0] != c.ordinal) {
+      EXPECT_EQ(other[1], other[2]) << "operation " << other[0];
+    }
+  }
+
+  // The library's writes are in the trace, marked as its own; the program
+  // made no call meanwhile.
+  const std::string refused =
+      "reconnect: " + std::string(c.traceName) + "(" + std::to_string(camera) + ", ";
+  int refusals = 0, writes = 0;
+  for (const std::string &line : trace) {
+    EXPECT_EQ(line.rfind("reconnect: ", 0), 0u) << line;
+    ++writes;
+    const std::string failed = " = " + std::to_string(VEXO_NO_SUCCESS);
+    if (line.rfind(refused, 0) == 0 && line.size() > failed.size() &&
+        line.compare(line.size() - failed.size(), failed.size(), failed) == 0)
+      ++refusals;
+  }
+  EXPECT_EQ(refusals, 1);
+  EXPECT_GT(writes, 5);
+}
+
+const RefusedWriteBack kRefusedWriteBacks[] = {
+    {"ColourMode", 17, "cl_color_mode",
+     [](VEXO_HCAM h) { return cl_color_mode(h, VEXO_GET_CURRENT); }, VEXO_CM_BGR8_PACKED,
+     VEXO_CM_MONO8},
+    {"TriggerMode", 83, "cl_set_trigger_mode",
+     [](VEXO_HCAM h) { return cl_set_trigger_mode(h, VEXO_GET_CURRENT); }, VEXO_TRIGGER_OFF,
+     VEXO_TRIGGER_SOFTWARE},
+    {"MasterGain", 215, "cl_hardware_gain",
+     [](VEXO_HCAM h) { return cl_hardware_gain(h, VEXO_GET_GAIN_MASTER, -1, -1, -1); }, 0, 40},
+};
+
+INSTANTIATE_TEST_SUITE_P(Refused, PowerCycle, ::testing::ValuesIn(kRefusedWriteBacks),
+                         [](const ::testing::TestParamInfo<RefusedWriteBack> &tested) {
+                           return std::string(tested.param.name);
+                         });
 
 }  // namespace
 }  // namespace vexo_test

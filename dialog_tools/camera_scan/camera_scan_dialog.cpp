@@ -179,18 +179,27 @@ void CVexoMultipleCameraScanDlg::OnGetImage() {
   for (int slot : ticked) {
     const VEXO_HCAM handle = cameraHandles_[slot];
     const int32_t memoryId = memoryIds_[slot];
+    const int32_t colorMode = colorModes_[slot];
     VexoWindow *const cell = pictureWindows_[slot];
-    captures.emplace_back([&mutex, &finishedOne, &finished, slot, handle, memoryId, cell] {
-      // The image is converted and scaled for its cell here too: the cell
-      // takes a draw from another thread as a posted picture.
-      const int32_t result = cl_capture_frame(handle, VEXO_WAIT);
-      if (result == VEXO_SUCCESS) cl_render_image(handle, memoryId, cell, VEXO_RENDER_STRETCH);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        finished.push_back({slot, result});
-      }
-      finishedOne.notify_one();
-    });
+    captures.emplace_back(
+        [&mutex, &finishedOne, &finished, slot, handle, memoryId, colorMode, cell] {
+          // A camera that came back power-cycled has what the library wrote
+          // back, but a colour mode it refused then is its power-on one: the
+          // memory is laid out for the mode set at start, so that is set again
+          // (a refusal is ignored as at start: the drawing follows the frame's
+          // own layout).
+          if (cl_color_mode(handle, VEXO_GET_CURRENT) != colorMode)
+            cl_color_mode(handle, colorMode);
+          // The image is converted and scaled for its cell here too: the cell
+          // takes a draw from another thread as a posted picture.
+          const int32_t result = cl_capture_frame(handle, VEXO_WAIT);
+          if (result == VEXO_SUCCESS) cl_render_image(handle, memoryId, cell, VEXO_RENDER_STRETCH);
+          {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished.push_back({slot, result});
+          }
+          finishedOne.notify_one();
+        });
   }
 
   // The marks are drawn while the cameras expose: a capture's image is

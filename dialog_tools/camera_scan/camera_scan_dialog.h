@@ -43,6 +43,8 @@ class CVexoMultipleCameraScanDlg : public vexo_dlg::ToolMainDialog {
   // The number of grid slots in use: the camera count, at most 8.
   int slotsInUse() const;
   VEXO_HCAM cameraHandle(int slot) const { return cameraHandles_[slot]; }
+  int32_t memoryId(int slot) const { return memoryIds_[slot]; }
+  int32_t colorMode(int slot) const { return colorModes_[slot]; }
   int32_t lastResult() const { return lastResult_; }
   int32_t cameraCount() const { return cameraCount_; }
   bool reportEnabled() const { return reportEnabled_; }

@@ -352,6 +352,7 @@ intptr_t CVexoPixelPeekDlg::OnCameraMessage(uintptr_t event) {
       vexo_dlg::messageBox(tr("ERROR: Frame transfer failed!"), vexo_dlg::MessageIcon::Warning);
       break;
     case kEventReconnected:
+      CamMatchMemoryToReturnedCamera();
       vexo_dlg::beep(4000, 100);
       vexo_dlg::messageBox(tr("INFO: Camera reconnected!"), vexo_dlg::MessageIcon::Information);
       break;
@@ -363,6 +364,32 @@ intptr_t CVexoPixelPeekDlg::OnCameraMessage(uintptr_t event) {
       break;
   }
   return 0;
+}
+
+// A camera that comes back was power-cycled. The library has written the
+// handle's settings back, but a setting the camera refused has its power-on
+// value, and the next capture would fill the image memory with frames of
+// another colour mode or size. Where the camera's differ from the memory's,
+// they are set again (the memories are made anew); a colour mode the camera
+// refuses again is followed, with memories for it.
+void CVexoPixelPeekDlg::CamMatchMemoryToReturnedCamera() {
+  int32_t mode = 0;
+  VexoPoint size = {0, 0};
+  if (vexo_dlg::CamGetColorMode(cameraHandle_, &mode) != VEXO_SUCCESS ||
+      cl_aoi(cameraHandle_, VEXO_AOI_GET_SIZE, &size, sizeof(size)) != VEXO_SUCCESS)
+    return;  // gone again: nothing to match
+  if (mode == memoryColorMode_ && size.x == imageWidth_ && size.y == imageHeight_) return;
+  if (size.x != imageWidth_ || size.y != imageHeight_) {
+    VexoPoint wanted = {imageWidth_, imageHeight_};
+    if (cl_aoi(cameraHandle_, VEXO_AOI_SET_SIZE, &wanted, sizeof(wanted)) != VEXO_SUCCESS) {
+      imageWidth_ = size.x;
+      imageHeight_ = size.y;
+    }
+  }
+  colorMode_ = memoryColorMode_;
+  if (CamSetColorMode()) return;
+  colorMode_ = mode;
+  CamSetColorMode();
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,8 @@
 // switch the colour mode, "&Load Parameters" loads the camera's stored
 // parameter set, and the mouse over the image shows the pixel under it and
 // its magnified neighbourhood. Camera events arrive as message 0x500 and are
-// announced with a beep and a box.
+// announced with a beep and a box; after a reconnection the camera's colour
+// mode and image size are checked against the image memory.
 //
 // Single-threaded: everything runs on the GUI thread, which captures, loads
 // and firmware uploads block. While an automation client holds a proxy the
@@ -83,6 +84,9 @@ class CVexoPixelPeekDlg : public vexo_dlg::ToolMainDialog, public AutomationTarg
   bool CamRenderPeek();
   int32_t CamGetMaxImageSize(int32_t *width, int32_t *height);
   bool CamCopyPeekRegion(int32_t x, int32_t y);
+  // After a reconnection: the camera's colour mode and image size made to
+  // match the image memory again (see the definition).
+  void CamMatchMemoryToReturnedCamera();
   // Closes the camera and forgets the handle and the memories it released.
   void CamClose();
 

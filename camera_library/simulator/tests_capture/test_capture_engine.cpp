@@ -180,7 +180,7 @@ TEST_P(FrameCalledOffInFlight, IsNeverDelivered) {
       ASSERT_EQ(engine_->stopLive(), VEXO_SUCCESS);
       break;
     case CallOff::PullOut:
-      engine_->setPresent(false);
+      EXPECT_TRUE(engine_->powerOff());  // it was live
       break;
     case CallOff::Close:
       engine_->shutdown();

@@ -37,6 +37,13 @@ class AravisImplementation : public Implementation {
   // camera at the first address as Ethernet.
   uint32_t deviceUnderTest() const override { return inProcess_ ? 1 : 1001; }
   bool honoursSoftwareTrigger() const override { return !inProcess_; }
+  // Pulling a fake camera out and back in is not offered yet: the
+  // power-cycle tests skip with this reason until unplugCamera() and
+  // plugCamera() take the fake away and bring it back power-cycled.
+  bool canPowerCycle(std::string *why) const override {
+    *why = "the Aravis fakes cannot be pulled out and plugged back yet";
+    return false;
+  }
 
  private:
   bool inProcess_ = false;

@@ -32,6 +32,9 @@ class SimulatorImplementation : public Implementation {
   }
   uint32_t deviceUnderTest() const override { return 1; }
   bool honoursSoftwareTrigger() const override { return true; }
+  bool canPowerCycle(std::string *) const override { return true; }
+  void unplugCamera() override { ASSERT_EQ(control_->unplug(deviceUnderTest()), VEXO_SUCCESS); }
+  void plugCamera() override { ASSERT_EQ(control_->plug(deviceUnderTest()), VEXO_SUCCESS); }
 
  private:
   std::unique_ptr<vexo_sim::VexoSimControl> control_;

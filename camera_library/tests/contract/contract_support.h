@@ -42,6 +42,15 @@ class Implementation {
   // True when the camera sends one frame per software trigger and none
   // without (the in-process fake of Aravis sends frames regardless).
   virtual bool honoursSoftwareTrigger() const = 0;
+  // Pulls the camera under test out and plugs it back: a power cycle. An
+  // implementation whose test camera cannot be pulled out returns false
+  // with the reason in *why, and the tests that need it skip.
+  virtual bool canPowerCycle(std::string *why) const {
+    *why = "the test camera cannot be pulled out";
+    return false;
+  }
+  virtual void unplugCamera() {}
+  virtual void plugCamera() {}
 };
 
 // The implementation this test program was built for.
