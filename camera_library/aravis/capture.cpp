@@ -231,12 +231,15 @@ void Camera::stopAcquisition(std::unique_lock<std::mutex> &lock) {
     return;
   }
   acquiring_ = false;
+  // A lost camera is not written to: each write would wait out Aravis's
+  // retries for an answer that cannot come.
+  const bool reachable = camera_ && !lost_;
   ErrorSlot error;
-  if (camera_ && !cameraStopped_) arv_camera_stop_acquisition(camera_, error.out());
+  if (reachable && !cameraStopped_) arv_camera_stop_acquisition(camera_, error.out());
   cameraStopped_ = false;
   // The camera has stopped: the line goes back without a pause of its own.
   restoreTriggerLine();
-  if (camera_ && has("TLParamsLocked")) setInt("TLParamsLocked", 0);
+  if (reachable && has("TLParamsLocked")) setInt("TLParamsLocked", 0);
   // This run's thread and stream leave the camera at once, so that a start
   // while the thread winds down gets its own.
   std::thread thread = std::move(frameThread_);

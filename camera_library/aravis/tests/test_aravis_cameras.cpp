@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -470,7 +471,14 @@ TEST_P(ParameterFileLocale, SavedUnderOneLocaleLoadsUnderTheOther) {
 INSTANTIATE_TEST_SUITE_P(Locales, ParameterFileLocale,
                          ::testing::Values(LocalePair{"de_DE.UTF-8", "C"},
                                            LocalePair{"C", "de_DE.UTF-8"},
-                                           LocalePair{"de_DE.UTF-8", "de_DE.UTF-8"}));
+                                           LocalePair{"de_DE.UTF-8", "de_DE.UTF-8"}),
+                         [](const ::testing::TestParamInfo<LocalePair> &row) {
+                           std::string name = std::string("SavedIn_") + row.param.saveIn +
+                                              "_LoadedIn_" + row.param.loadIn;
+                           for (char &c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace vexo_arv_test

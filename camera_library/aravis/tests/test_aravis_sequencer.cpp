@@ -4,6 +4,7 @@
 // sets frame by frame, and each image carries the set it was taken with.
 // Sequence files round-trip in the simulator's XML format.
 #include <array>
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -377,7 +378,14 @@ TEST_P(SequenceFileLocale, SavedUnderOneLocaleLoadsUnderTheOther) {
 INSTANTIATE_TEST_SUITE_P(Locales, SequenceFileLocale,
                          ::testing::Values(LocalePair{"de_DE.UTF-8", "C"},
                                            LocalePair{"C", "de_DE.UTF-8"},
-                                           LocalePair{"de_DE.UTF-8", "de_DE.UTF-8"}));
+                                           LocalePair{"de_DE.UTF-8", "de_DE.UTF-8"}),
+                         [](const ::testing::TestParamInfo<LocalePair> &row) {
+                           std::string name = std::string("SavedIn_") + row.param.saveIn +
+                                              "_LoadedIn_" + row.param.loadIn;
+                           for (char &c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace vexo_arv_test
