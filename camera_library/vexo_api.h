@@ -456,9 +456,20 @@ typedef struct VexoImageInfo {
   int32_t aoi_y;          /* 60 */
   int32_t trigger_mode;   /* 64 */
   uint8_t reserved[12];   /* 68 */
-  uint8_t sequencer_set;  /* 80: the set the image was taken with */
+  uint8_t sequencer_set;  /* 80: the set the image was taken with, or
+                           * VEXO_SEQUENCER_SET_UNKNOWN */
   uint8_t reserved2[7];   /* 81 */
 } VexoImageInfo;
+/* sequencer_set of an image whose set the library cannot know. A camera
+ * that sends no set with its frames is followed by the library along the
+ * stored paths, one step per frame the camera took (counted by the frames'
+ * block ids, so frames lost on the way still count); where the block ids
+ * cannot tell how many frames went by, every later image of that run of
+ * the sequence carries this value until sequencer mode is switched on
+ * again. No camera has 256 sets: no set has this number, and a program
+ * that finds no set of that number in its sequence treats the image as
+ * belonging to none. */
+#define VEXO_SEQUENCER_SET_UNKNOWN 255
 
 /* Image-format list: a 24-byte header followed by `count` entries of
  * `entry_size` (192) bytes. */

@@ -10,6 +10,7 @@
 #include <arv.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "forced_trigger.h"
+#include "set_follower.h"
 #include "vexo_api.h"
 
 namespace vexo_arv {
@@ -39,7 +42,9 @@ struct DeviceEntry {
   bool present = false;
   bool listed = false;  // presence was known before (for arrival and removal)
   bool inUseElsewhere = false;
-  int missedReplies = 0;  // a camera named by address: control reads unanswered in a row
+  int missedReplies = 0;  // a camera named by address: control reads unanswered in a row,
+                          // counted at most once a watch period
+  std::chrono::steady_clock::time_point lastMissCounted{};
   std::string serial, model, vendor;
 };
 
@@ -219,6 +224,18 @@ class Camera {
     int64_t x = 0, y = 0, width = 0, height = 0;
   };
 
+  // What the handle has set, written back to a camera that comes back.
+  struct HandleSettings {
+    int32_t colorMode = 0, binning = 0, subsampling = 0;
+    Geometry region;
+    double frameRate = 0;  // 0: never set through the handle
+    SequenceValues values;
+    int32_t triggerMode = VEXO_TRIGGER_OFF;
+    bool live = false;
+  };
+  HandleSettings handleSettings() const;
+  void reapply(std::unique_lock<std::mutex> &lock, const HandleSettings &wanted);
+
   void initialize();
   // The plain state the library works from, and leaves the camera in:
   // sequencer, configuration and chunk modes off, automatic exposure, gain
@@ -258,11 +275,15 @@ class Camera {
   int32_t readSequencerSet(ArvBuffer *buffer);
   // Reports the stream's statistics when it lost frames (error report).
   void reportStreamLosses(ArvStream *stream);
-  // Puts TriggerSource back to the hardware line after a forced trigger.
+  // Puts TriggerSource back to the hardware line after a forced trigger,
+  // and after a switch that failed part way.
   void restoreTriggerLine();
   // Writes a trigger source (trigger mode on) without letting an acquiring
-  // camera run free meanwhile.
+  // camera run free meanwhile; true when every write reached the camera and
+  // a camera whose frames are wanted sends again.
   bool switchTriggerSource(const char *source);
+  // Moves the forced trigger's state on (forced_trigger.h).
+  void forcedTriggerEvent(ForcedTriggerEvent event);
   // Restarts a camera that stopped sending after a single capture.
   int32_t resumeCamera();
 
@@ -328,7 +349,7 @@ class Camera {
   std::thread frameThread_;
   std::shared_ptr<std::atomic<bool>> stopFrames_;  // of the running frame thread
   int32_t triggerMode_ = VEXO_TRIGGER_OFF;
-  bool restoreLine_ = false;  // a forced trigger switched the source to Software
+  ForcedTrigger forcedTrigger_ = ForcedTrigger::OnLine;  // see forced_trigger.h
   uint64_t frameCounter_ = 0;
   // Queue mode, copied frames: frames that arrived while every memory of the
   // ring was locked, in the stream's own buffers until a memory comes back
@@ -349,6 +370,9 @@ class Camera {
   double defaultExposureMs_ = 0;
   SequenceValues cached_;  // for the image information
   int32_t binning_ = 0, subsampling_ = 0;
+  Geometry region_;          // the AOI the camera held after the last change
+  double frameRateSet_ = 0;  // the rate set through the handle, 0 for none
+  bool resumeLive_ = false;  // live was on when the camera was lost
   int32_t flashMode_ = 0;
   VexoFlashParams flashParams_{0, 0};
 
@@ -359,7 +383,7 @@ class Camera {
   bool sequencerRunning_ = false;
   bool configurationMode_ = false;
   bool chunkSet_ = false;
-  int32_t expectedSet_ = 0;  // the set of the next frame, without chunk data
+  SetFollower setFollower_;  // the set of each frame, without chunk data
   ArvChunkParser *chunkParser_ = nullptr;
 };
 

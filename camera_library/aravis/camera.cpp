@@ -38,6 +38,8 @@ void Camera::initialize() {
   color_ = false;
   binning_ = subsampling_ = 0;
   triggerMode_ = VEXO_TRIGGER_OFF;
+  forcedTrigger_ = ForcedTrigger::OnLine;
+  frameRateSet_ = 0;
   ErrorSlot ignored;
   arv_camera_stop_acquisition(camera_, ignored.out());
   guint count = 0;
@@ -133,6 +135,8 @@ void Camera::shutdown(std::unique_lock<std::mutex> &lock) {
 
 void Camera::release() {
   std::unique_lock<std::mutex> lock(mutex_);
+  // Live capture starts again on the camera that comes back.
+  if (live_) resumeLive_ = true;
   stopAcquisition(lock);
   live_ = false;
   pendingCaptures_ = 0;
@@ -144,16 +148,73 @@ void Camera::release() {
   device_ = nullptr;
 }
 
+// The camera that comes back has been power-cycled: it holds its power-on
+// state. The handle's settings are written back before the reconnection is
+// reported (vexo_api.h); the sequencer's memory starts empty, as the
+// camera's does, for the program to write again.
 void Camera::reconnect(ArvCamera *camera) {
   release();  // whatever is left of the old connection
   std::unique_lock<std::mutex> lock(mutex_);
+  const HandleSettings wanted = handleSettings();
   camera_ = camera;
   device_ = arv_camera_get_device(camera);
   sequencerRunning_ = configurationMode_ = false;
+  const size_t sets = sequence_.sets.size();
+  sequence_ = Sequence();
+  sequence_.sets.resize(sets);
+  selectedSet_ = 0;
+  selectedFeature_ = VEXO_SEQ_FEATURE_EXPOSURE;
   initialize();
   lost_ = false;
+  reapply(lock, wanted);
   events_.signal(VEXO_EVENT_DEVICE_RECONNECTED);
   events_.post(VEXO_MESSAGE_DEVICE_RECONNECTED);
+}
+
+Camera::HandleSettings Camera::handleSettings() const {
+  HandleSettings s;
+  s.colorMode = colorMode_;
+  s.binning = binning_;
+  s.subsampling = subsampling_;
+  s.region = region_;
+  s.frameRate = frameRateSet_;
+  s.values = cached_;
+  s.triggerMode = triggerMode_;
+  s.live = resumeLive_;
+  return s;
+}
+
+// Each setting goes through the operation a program would call, in the
+// order the camera needs (format and binning before the AOI, the trigger
+// before live). A setting the camera refuses keeps its power-on value,
+// which the getters report; the reason goes to the error report.
+void Camera::reapply(std::unique_lock<std::mutex> &lock, const HandleSettings &wanted) {
+  resumeLive_ = false;
+  auto report = [&](const char *what, int32_t result) {
+    if (result == VEXO_SUCCESS || !errorReport_) return;
+    std::fprintf(stderr, "vexo_api: camera %s came back; %s not written back = %d: %s\n",
+                 entry_.serial.c_str(), what, result, takeFailureReason().c_str());
+  };
+  report("colour mode", colorMode(lock, wanted.colorMode));
+  report("binning", binning(lock, wanted.binning, false));
+  report("subsampling", binning(lock, wanted.subsampling, true));
+  report("AOI", setRegion(wanted.region));
+  if (wanted.frameRate > 0) {
+    double applied = 0;
+    report("frame rate", setFrameRate(wanted.frameRate, &applied));
+  }
+  double ms = wanted.values.exposureMs;
+  if (ms > 0) report("exposure", exposure(VEXO_EXPOSURE_SET, &ms, sizeof(ms)));
+  static const char *const kSelectors[] = {"All", "Red", "Green", "Blue"};
+  int32_t gains[4];
+  for (int i = 0; i < 4; ++i) {
+    std::string feature;
+    gains[i] = gainFeature(kSelectors[i], &feature) ? wanted.values.gain[i] : VEXO_GAIN_IGNORE;
+  }
+  bool isValue = false;
+  report("gains", gain(gains[0], gains[1], gains[2], gains[3], &isValue));
+  report("trigger mode", setTriggerMode(lock, wanted.triggerMode));
+  if (wanted.live && hasTarget()) report("live capture", startLive(lock, VEXO_DONT_WAIT));
 }
 
 // Runs on Aravis's heartbeat thread or the watcher: it takes no camera lock,

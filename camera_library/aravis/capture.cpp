@@ -113,6 +113,7 @@ int32_t Camera::startAcquisition(std::unique_lock<std::mutex> &lock) {
   // parameters are fixed while the stream runs.
   if (has("TLParamsLocked")) setInt("TLParamsLocked", 1);
   acquiring_ = true;
+  setFollower_.restarted();
   ErrorSlot startError;
   const bool startable = writable("AcquisitionStart");
   if (startable) arv_camera_start_acquisition(camera_, startError.out());
@@ -165,23 +166,35 @@ int Camera::streamBuffers(guint payload) {
   return std::max(kCopyBuffers, std::min(forSlack, affordable));
 }
 
+void Camera::forcedTriggerEvent(ForcedTriggerEvent event) {
+  forcedTrigger_ = nextForcedTrigger(forcedTrigger_, event);
+}
+
 void Camera::restoreTriggerLine() {
-  if (!restoreLine_) return;
-  restoreLine_ = false;
-  switchTriggerSource(triggerLine_.c_str());
+  if (!lineOwed(forcedTrigger_) || !camera_ || lost_) return;
+  forcedTriggerEvent(switchTriggerSource(triggerLine_.c_str()) ? ForcedTriggerEvent::SwitchedToLine
+                                                               : ForcedTriggerEvent::SwitchFailed);
 }
 
 // A camera takes a new trigger source only with the trigger mode off, and
 // an acquiring camera whose trigger mode is off runs free: a frame it
 // starts during the few writes arrives as if triggered. So the camera stops
-// acquiring for the change (the stream stays up) and starts again after.
+// acquiring for the change (the stream stays up) and starts again after
+// whenever its frames are wanted (live, or a capture waiting), also when an
+// earlier switch left it stopped.
 bool Camera::switchTriggerSource(const char *source) {
-  const bool pause = acquiring_ && !cameraStopped_;
-  if (pause && !execute("AcquisitionStop")) return false;
+  const bool wanted = acquiring_ && (live_ || pendingCaptures_ > 0);
+  if (acquiring_ && !cameraStopped_) {
+    if (!execute("AcquisitionStop")) return false;
+    cameraStopped_ = true;
+  }
   const bool written = writeTrigger(source, nullptr, true);
-  if (pause && !execute("AcquisitionStart")) {
-    cameraStopped_ = true;  // the next capture or start resumes it
-    return false;
+  if (wanted && cameraStopped_) {
+    // A refused start leaves the camera stopped: the next switch, capture
+    // or start starts it.
+    if (!execute("AcquisitionStart")) return false;
+    cameraStopped_ = false;
+    setFollower_.restarted();
   }
   return written;
 }
@@ -218,12 +231,15 @@ void Camera::stopAcquisition(std::unique_lock<std::mutex> &lock) {
     return;
   }
   acquiring_ = false;
+  // A lost camera is not written to: each write would wait out Aravis's
+  // retries for an answer that cannot come.
+  const bool reachable = camera_ && !lost_;
   ErrorSlot error;
-  if (camera_ && !cameraStopped_) arv_camera_stop_acquisition(camera_, error.out());
+  if (reachable && !cameraStopped_) arv_camera_stop_acquisition(camera_, error.out());
   cameraStopped_ = false;
   // The camera has stopped: the line goes back without a pause of its own.
   restoreTriggerLine();
-  if (camera_ && has("TLParamsLocked")) setInt("TLParamsLocked", 0);
+  if (reachable && has("TLParamsLocked")) setInt("TLParamsLocked", 0);
   // This run's thread and stream leave the camera at once, so that a start
   // while the thread winds down gets its own.
   std::thread thread = std::move(frameThread_);
@@ -286,9 +302,9 @@ void Camera::deliver(ArvBuffer *buffer) {
     }
   };
   const bool wanted = live_ || pendingCaptures_ > 0;
-  // Every frame the camera took moves the sequence on, delivered or not.
-  const int32_t set = readSequencerSet(buffer);
   if (arv_buffer_get_status(buffer) != ARV_BUFFER_STATUS_SUCCESS) {
+    // Its block id may not have arrived: the next complete frame's id
+    // counts this one among the frames the camera took.
     if (wanted) {
       events_.signal(VEXO_EVENT_TRANSFER_FAILED);
       events_.post(VEXO_MESSAGE_TRANSFER_FAILED);
@@ -302,6 +318,8 @@ void Camera::deliver(ArvBuffer *buffer) {
     giveBack();
     return;
   }
+  // Every frame the camera took moves the sequence on, delivered or not.
+  const int32_t set = readSequencerSet(buffer);
   ++frameCounter_;
   if (!wanted) {
     giveBack();
@@ -404,17 +422,13 @@ void Camera::fillFromWaiting(ImageMemory *memory) {
 
 // The set a frame was taken with: from the frame's chunk data where the
 // camera sends it; otherwise the library follows the sequence itself from
-// the start set along the stored paths, one step per frame. Reading
-// SequencerSetActive here would be wrong (cameras move it on when a frame
-// ends) and would cost a register read per frame.
+// the start set along the stored paths, by the frames the block ids say
+// the camera took (set_follower.h). Reading SequencerSetActive here would
+// be wrong (cameras move it on when a frame ends) and would cost a
+// register read per frame.
 int32_t Camera::readSequencerSet(ArvBuffer *buffer) {
   if (!sequencerRunning_) return 0;
-  const int32_t expected = expectedSet_;
-  const SequenceSet *set = expected >= 0 && static_cast<size_t>(expected) < sequence_.sets.size()
-                               ? &sequence_.sets[static_cast<size_t>(expected)]
-                               : nullptr;
-  if (set && set->stored && set->paths[0].triggerSource != VEXO_SEQ_TRIGGER_SOURCE_OFF)
-    expectedSet_ = set->paths[0].nextSet;
+  const int32_t expected = setFollower_.frame(arv_buffer_get_frame_id(buffer));
   if (chunkSet_ && chunkParser_ && arv_buffer_has_chunks(buffer)) {
     ErrorSlot error;
     const gint64 chunk = arv_chunk_parser_get_integer_value(chunkParser_, buffer,
@@ -429,6 +443,7 @@ int32_t Camera::resumeCamera() {
   ErrorSlot error;
   arv_camera_start_acquisition(camera_, error.out());
   cameraStopped_ = false;
+  setFollower_.restarted();
   return error ? VEXO_IO_REQUEST_FAILED : VEXO_SUCCESS;
 }
 
@@ -509,9 +524,9 @@ int32_t Camera::setTriggerMode(std::unique_lock<std::mutex> &lock, int32_t mode)
   if (activation && has("TriggerActivation") && !hasEnumEntry("TriggerActivation", activation))
     return VEXO_NOT_SUPPORTED_BY_MODEL;
   return withAcquisitionPaused(lock, [&]() -> int32_t {
-    restoreLine_ = false;
     if (!writeTrigger(source.c_str(), activation, mode != VEXO_TRIGGER_OFF)) return writeFailure();
     triggerMode_ = mode;
+    forcedTriggerEvent(ForcedTriggerEvent::ModeWritten);
     return VEXO_SUCCESS;
   });
 }
@@ -525,13 +540,20 @@ int32_t Camera::forceTrigger() {
   // the source turns to Software until the triggered frame has arrived
   // (cameras take a new source only with the trigger mode off).
   if (!hasEnumEntry("TriggerSource", "Software")) return VEXO_NOT_SUPPORTED_BY_MODEL;
-  if (!restoreLine_) {
-    // The line is owed back from here on, whatever part of the switch
-    // reached the camera.
-    restoreLine_ = true;
-    if (!switchTriggerSource("Software")) return writeFailure();
+  if (switchBeforeTrigger(forcedTrigger_)) {
+    const bool switched = switchTriggerSource("Software");
+    forcedTriggerEvent(switched ? ForcedTriggerEvent::SwitchedToSoftware
+                                : ForcedTriggerEvent::SwitchFailed);
+    if (!switched) return writeFailure();
   }
-  return execute("TriggerSoftware") ? VEXO_SUCCESS : writeFailure();
+  if (execute("TriggerSoftware")) return VEXO_SUCCESS;
+  // No frame comes for this trigger: the line goes back now, and the
+  // answer is the refused trigger's.
+  const int32_t failure = writeFailure();
+  const std::string reason = takeFailureReason();
+  restoreTriggerLine();
+  setFailureReason(reason);
+  return failure;
 }
 
 }  // namespace vexo_arv

@@ -37,6 +37,7 @@ int32_t Camera::setFrameRate(double fps, double *applied) {
   double now = fps;
   getFloat(feature, &now);
   *applied = now;
+  frameRateSet_ = now;
   return VEXO_SUCCESS;
 }
 

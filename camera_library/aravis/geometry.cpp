@@ -83,6 +83,7 @@ int32_t Camera::setRegion(const Geometry &g) {
   }
   // The cached AOI follows what the camera holds now, accepted or not.
   const Geometry held = region();
+  region_ = held;
   cached_.aoiX = static_cast<int32_t>(held.x);
   cached_.aoiY = static_cast<int32_t>(held.y);
   return ok ? VEXO_SUCCESS : writeFailure();

@@ -44,7 +44,7 @@ uint16_t nextRequestId() {
 }  // namespace
 
 bool gvcpReadRegister(const std::string &address, uint32_t reg, int timeoutMs, uint32_t *value,
-                      uint16_t port) {
+                      uint16_t *status, uint16_t port) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
@@ -76,9 +76,12 @@ bool gvcpReadRegister(const std::string &address, uint32_t reg, int timeoutMs, u
         if (n < 0) break;  // refused: nothing listens there
         // status, answer, length, ack id, value; anything else (a late
         // answer to an earlier request, another command) is skipped.
-        if (n < 12 || get16(reply + 2) != kReadRegisterAck || get16(reply + 6) != id) continue;
-        if (get16(reply) != 0 || get16(reply + 4) < 4) break;  // the camera refused the read
-        if (value) *value = get32(reply + 8);
+        // An error acknowledge may carry no value (length 0).
+        if (n < 8 || get16(reply + 2) != kReadRegisterAck || get16(reply + 6) != id) continue;
+        const uint16_t replyStatus = get16(reply);
+        if (replyStatus == 0 && (n < 12 || get16(reply + 4) < 4)) continue;  // no value: malformed
+        if (status) *status = replyStatus;
+        if (replyStatus == 0 && value) *value = get32(reply + 8);
         answered = true;
         break;
       }

@@ -4,6 +4,7 @@
 // that map onto GenICam features.
 #include <ini.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,15 +48,53 @@ int onValue(void *user, const char *section, const char *name, const char *value
   return 1;
 }
 
+// Numbers are written with std::to_chars and read with std::from_chars,
+// which ignore the process locale: a program that adopted a locale with a
+// decimal comma writes the same file as any other and reads theirs. A
+// leading '+' is accepted (a file may hold one), "+-" is not.
 bool number(const std::map<std::string, std::string> &values, const char *key, double *out) {
   auto it = values.find(key);
   if (it == values.end()) return false;
-  char *end = nullptr;
-  const double v = std::strtod(it->second.c_str(), &end);
-  if (end == it->second.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+  const std::string &text = it->second;
+  const char *begin = text.data(), *end = text.data() + text.size();
+  if (text.size() > 1 && begin[0] == '+' && begin[1] != '-') ++begin;
+  double v = 0;
+  const std::from_chars_result r = std::from_chars(begin, end, v);
+  if (begin == end || r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return false;
   *out = v;
   return true;
 }
+
+// The text of a parameter file as it is built: sections separated by a
+// blank line, one key=value per line, numbers in the shortest form that
+// reads back to the same value.
+class IniText {
+ public:
+  void section(const char *name) {
+    if (anySection_) text_ += '\n';
+    anySection_ = true;
+    text_ += '[';
+    text_ += name;
+    text_ += "]\n";
+  }
+  void key(const char *name, const std::string &value) {
+    text_ += name;
+    text_ += '=';
+    text_ += value;
+    text_ += '\n';
+  }
+  template <typename T>
+  void number(const char *name, T value) {
+    char digits[64];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+    key(name, std::string(digits, r.ptr));
+  }
+  const std::string &text() const { return text_; }
+
+ private:
+  std::string text_ = "; Vexo camera parameter set\n";
+  bool anySection_ = false;
+};
 
 // The user set the camera keeps its own settings in.
 const char *userSet(Camera &camera) {
@@ -107,24 +146,40 @@ int32_t Camera::saveParameterFile(const std::string &path) {
   autoParameter(VEXO_GET_ENABLE_AUTO_GAIN, &autoGain, nullptr);
   autoParameter(VEXO_GET_ENABLE_AUTO_SHUTTER, &autoShutter, nullptr);
   autoParameter(VEXO_GET_ENABLE_AUTO_WHITEBALANCE, &autoWhite, nullptr);
-  std::fprintf(file, "; Vexo camera parameter set\n");
-  std::fprintf(file, "[camera]\nmodel=%s\nsensor_id=0\n\n", entry_.model.c_str());
-  std::fprintf(file,
-               "[image]\ncolor_mode=%d\nbinning=%d\nsubsampling=%d\naoi_x=%lld\naoi_y=%lld\n"
-               "aoi_width=%lld\naoi_height=%lld\n\n",
-               colorMode_, binning_, subsampling_, static_cast<long long>(g.x),
-               static_cast<long long>(g.y), static_cast<long long>(g.width),
-               static_cast<long long>(g.height));
-  std::fprintf(file,
-               "[timing]\npixel_clock=%u\nframe_rate=%.17g\nexposure_ms=%.17g\nlong_exposure=0\n"
-               "trigger_mode=%d\n\n",
-               clock, fps, v.exposureMs, triggerMode_);
-  std::fprintf(file, "[gain]\nmaster=%d\nred=%d\ngreen=%d\nblue=%d\n\n", v.gain[0], v.gain[1],
-               v.gain[2], v.gain[3]);
-  std::fprintf(file, "[flash]\nmode=%d\ndelay_us=%d\nduration_us=%u\n\n", flashMode_,
-               flashParams_.delay, flashParams_.duration);
-  std::fprintf(file, "[auto]\ngain=%d\nshutter=%d\nwhitebalance=%d\nsensor_whitebalance=0\n",
-               autoGain != 0, autoShutter != 0, autoWhite != 0);
+  IniText ini;
+  ini.section("camera");
+  ini.key("model", entry_.model);
+  ini.number("sensor_id", 0);
+  ini.section("image");
+  ini.number("color_mode", colorMode_);
+  ini.number("binning", binning_);
+  ini.number("subsampling", subsampling_);
+  ini.number("aoi_x", static_cast<long long>(g.x));
+  ini.number("aoi_y", static_cast<long long>(g.y));
+  ini.number("aoi_width", static_cast<long long>(g.width));
+  ini.number("aoi_height", static_cast<long long>(g.height));
+  ini.section("timing");
+  ini.number("pixel_clock", clock);
+  ini.number("frame_rate", fps);
+  ini.number("exposure_ms", v.exposureMs);
+  ini.number("long_exposure", 0);
+  ini.number("trigger_mode", triggerMode_);
+  ini.section("gain");
+  ini.number("master", v.gain[0]);
+  ini.number("red", v.gain[1]);
+  ini.number("green", v.gain[2]);
+  ini.number("blue", v.gain[3]);
+  ini.section("flash");
+  ini.number("mode", flashMode_);
+  ini.number("delay_us", flashParams_.delay);
+  ini.number("duration_us", flashParams_.duration);
+  ini.section("auto");
+  ini.number("gain", autoGain != 0 ? 1 : 0);
+  ini.number("shutter", autoShutter != 0 ? 1 : 0);
+  ini.number("whitebalance", autoWhite != 0 ? 1 : 0);
+  ini.number("sensor_whitebalance", 0);
+  const std::string &text = ini.text();
+  std::fwrite(text.data(), 1, text.size(), file);
   const bool ok = std::fflush(file) == 0 && !std::ferror(file);
   std::fclose(file);
   if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -182,11 +237,15 @@ int32_t Camera::loadParameterFile(std::unique_lock<std::mutex> &lock, const std:
   VexoAoiRect rect{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w),
                    static_cast<int32_t>(h)};
   if (int32_t r = aoi(lock, VEXO_AOI_SET_RECT, &rect, sizeof(rect))) return r;
+  // A value the camera refuses (a feature locked under an automatic
+  // function, a rate it cannot run at) ends the load with the camera's
+  // answer: what was applied before stays, and the getters report it.
   if (hasFps) {
     double applied = 0;
-    setFrameRate(fps, &applied);
+    if (int32_t r = setFrameRate(fps, &applied)) return r;
   }
-  if (exposureMs >= 0) exposure(VEXO_EXPOSURE_SET, &exposureMs, sizeof(exposureMs));
+  if (exposureMs >= 0)
+    if (int32_t r = exposure(VEXO_EXPOSURE_SET, &exposureMs, sizeof(exposureMs))) return r;
   // Gains the camera lacks are left out.
   static const char *const kSelectors[] = {"All", "Red", "Green", "Blue"};
   int32_t wanted[4];
@@ -197,10 +256,10 @@ int32_t Camera::loadParameterFile(std::unique_lock<std::mutex> &lock, const std:
                     : static_cast<int32_t>(gains[i]);
   }
   bool isValue = false;
-  gain(wanted[0], wanted[1], wanted[2], wanted[3], &isValue);
-  return setTriggerMode(lock, static_cast<int32_t>(trigger)) == VEXO_SUCCESS
-             ? VEXO_SUCCESS
-             : VEXO_INVALID_PARAMETER;
+  if (int32_t r = gain(wanted[0], wanted[1], wanted[2], wanted[3], &isValue)) return r;
+  const int32_t triggerMode = static_cast<int32_t>(trigger);
+  if (triggerMode == VEXO_GET_CURRENT) return VEXO_INVALID_PARAMETER;
+  return setTriggerMode(lock, triggerMode);
 }
 
 }  // namespace vexo_arv

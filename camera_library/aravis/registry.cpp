@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,22 +280,38 @@ bool Registry::probeAddress(DeviceEntry *entry) {
 
 // A camera named by address is watched with one control read: its control
 // privilege register says that it answers and whether another application
-// controls it. Only a camera seen for the first time or coming back is
-// built as an Aravis device, to read who it is. Control reads travel as
-// UDP: one unanswered read is no loss, kMissedRepliesForLoss in a row are.
+// controls it. A camera that answers with an error is there all the same
+// (one that another application holds exclusively refuses the read). Only
+// a camera seen for the first time or coming back is built as an Aravis
+// device, to read who it is. Control reads travel as UDP: one unanswered
+// read is no loss; a camera is gone after kMissedRepliesForLoss misses a
+// watch period apart, however often the list is asked for meanwhile.
 void Registry::refreshAddressLocked(DeviceEntry *entry, bool wasPresent) {
   uint32_t privilege = 0;
-  if (gvcpReadRegister(entry->address, kGvcpControlPrivilegeRegister, kProbeReplyMs, &privilege)) {
+  uint16_t status = 0;
+  if (gvcpReadRegister(entry->address, kGvcpControlPrivilegeRegister, kProbeReplyMs, &privilege,
+                       &status)) {
     entry->missedReplies = 0;
     if (!wasPresent || entry->serial.empty()) {
       entry->present = probeAddress(entry);
     } else {
       entry->present = true;
-      entry->inUseElsewhere = privilege != 0;
+      entry->inUseElsewhere = status == 0 ? privilege != 0 : status == kGvcpStatusAccessDenied;
     }
     return;
   }
-  entry->present = wasPresent && ++entry->missedReplies < kMissedRepliesForLoss;
+  if (!wasPresent) {
+    entry->present = false;
+    entry->missedReplies = 0;
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (entry->missedReplies == 0 ||
+      now - entry->lastMissCounted >= std::chrono::milliseconds(kWatchPeriodMs)) {
+    ++entry->missedReplies;
+    entry->lastMissCounted = now;
+  }
+  entry->present = entry->missedReplies < kMissedRepliesForLoss;
   if (!entry->present) entry->missedReplies = 0;
 }
 

@@ -9,9 +9,12 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "backend.h"
 
@@ -36,6 +39,26 @@ int32_t writeInt(void *data, uint32_t size, int32_t value) {
   if (size < 4) return VEXO_INVALID_PARAMETER;
   std::memcpy(data, &value, 4);
   return VEXO_SUCCESS;
+}
+
+// Sequence files hold numbers in the same text under any locale: written
+// with std::to_chars (the shortest form that reads back to the same value)
+// and read with std::from_chars, neither of which looks at the process
+// locale, so a file saved by a program running with a decimal comma reads
+// everywhere.
+std::string formatDouble(double value) {
+  char text[64];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, r.ptr);
+}
+
+bool parseDouble(const char *text, double *value) {
+  const char *end = text + std::strlen(text);
+  double v = 0;
+  const std::from_chars_result r = std::from_chars(text, end, v);
+  if (text == end || r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
 }
 
 int32_t readSwitch(const void *data, uint32_t size, bool *on) {
@@ -179,7 +202,19 @@ int32_t Camera::sequencer(std::unique_lock<std::mutex> &lock, uint32_t command, 
         }
         if (!setString("SequencerMode", "On")) return writeFailure();
         sequencerRunning_ = true;
-        expectedSet_ = sequence_.startSet;
+        // Without chunk data the library follows the paths: after a frame
+        // of a stored set whose path has a trigger source comes the path's
+        // next set; any other set stays.
+        std::vector<int32_t> nextOf(sequence_.sets.size());
+        for (size_t i = 0; i < nextOf.size(); ++i) {
+          const SequenceSet &set = sequence_.sets[i];
+          nextOf[i] = set.stored && set.paths[0].triggerSource != VEXO_SEQ_TRIGGER_SOURCE_OFF
+                          ? set.paths[0].nextSet
+                          : static_cast<int32_t>(i);
+        }
+        setFollower_.start(sequence_.startSet, std::move(nextOf),
+                           ARV_IS_GV_DEVICE(device_) ? SetFollower::BlockIds::GigEVision
+                                                     : SetFollower::BlockIds::Counting);
         return VEXO_SUCCESS;
       });
     }
@@ -395,7 +430,8 @@ int32_t Camera::saveSequenceFile(const std::string &path) {
     if (!set.stored) continue;
     pugi::xml_node node = root.append_child("set");
     node.append_attribute("number") = static_cast<int>(i);
-    node.append_child("exposure").append_attribute("ms") = set.values.exposureMs;
+    node.append_child("exposure").append_attribute("ms") =
+        formatDouble(set.values.exposureMs).c_str();
     pugi::xml_node gain = node.append_child("gain");
     gain.append_attribute("master") = set.values.gain[0];
     gain.append_attribute("red") = set.values.gain[1];
@@ -478,10 +514,7 @@ int32_t Camera::loadSequenceFile(const std::string &path) {
                          offset = node.child("aoi_offset"), flash = node.child("flash"),
                          pathNode = node.child("path");
     if (!exposure || !gain || !offset || !flash || !pathNode) return VEXO_FILE_READ_OPEN_ERROR;
-    char *end = nullptr;
-    const char *msText = exposure.attribute("ms").value();
-    set.values.exposureMs = std::strtod(msText, &end);
-    if (end == msText || *end != '\0' || !std::isfinite(set.values.exposureMs))
+    if (!parseDouble(exposure.attribute("ms").value(), &set.values.exposureMs))
       return VEXO_FILE_READ_OPEN_ERROR;
     if (set.values.exposureMs * 1000.0 < lo - 1e-6 || set.values.exposureMs * 1000.0 > hi + 1e-6)
       return VEXO_INVALID_PARAMETER;

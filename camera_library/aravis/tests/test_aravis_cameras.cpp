@@ -4,7 +4,13 @@
 // camera named by address and the misses it forgives, the colour modes the pixel
 // formats allow, the frame count across the camera's 16-bit block ids, no
 // frame lost for a late reader, and parameter files.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cctype>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -175,6 +181,59 @@ TEST_F(Cameras, OneMissedReplyDoesNotRemoveTheCamera) {
   stopFake();
   EXPECT_EQ(listed(), 1) << "after one unanswered read";
   EXPECT_TRUE(waitUntil([&] { return listed() == 0; }));
+  startFake();
+  EXPECT_TRUE(waitUntil([&] { return listed() == 1; }));
+}
+
+// A camera that another application holds exclusively answers the control
+// read with an error acknowledge: it is there, and the read says so. Only
+// no answer at all is no answer. (A stand-in camera on a port of its own
+// answers with the status "access denied".)
+TEST_F(Cameras, ControlReadTakesAnErrorAnswerForAnAnswer) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(at);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&at), sizeof(at)), 0);
+  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr *>(&at), &length), 0);
+  std::thread held([fd] {
+    uint8_t command[64];
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof(from);
+    const ssize_t n =
+        recvfrom(fd, command, sizeof(command), 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
+    if (n < 8) return;
+    // status 0x8006, READREG_ACK 0x0081, length 0, the command's id
+    const uint8_t ack[8] = {0x80, 0x06, 0x00, 0x81, 0x00, 0x00, command[6], command[7]};
+    sendto(fd, ack, sizeof(ack), 0, reinterpret_cast<sockaddr *>(&from), fromLength);
+  });
+  uint32_t privilege = 0;
+  uint16_t status = 0;
+  EXPECT_TRUE(vexo_arv::gvcpReadRegister("127.0.0.1", vexo_arv::kGvcpControlPrivilegeRegister,
+                                         kPatienceMs, &privilege, &status, ntohs(at.sin_port)));
+  EXPECT_EQ(status, vexo_arv::kGvcpStatusAccessDenied);
+  held.join();
+  close(fd);
+}
+
+// A camera named by address that stops answering is counted gone after
+// three watch periods without an answer, however often the list is asked
+// for meanwhile: a program that lists the cameras in a loop does not make a
+// camera that missed a few replies disappear within a second.
+TEST_F(Cameras, ListingOftenDoesNotHurryARemoval) {
+  auto listed = [] {
+    int32_t count = -1;
+    EXPECT_EQ(cl_get_number_of_cameras(&count), VEXO_SUCCESS);
+    return count;
+  };
+  ASSERT_EQ(listed(), 1);
+  stopFake();
+  const auto silent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitUntil([&] { return listed() == 0; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - silent, std::chrono::milliseconds(1500))
+      << "the camera was counted gone within a second and a half of its last answer";
   startFake();
   EXPECT_TRUE(waitUntil([&] { return listed() == 1; }));
 }
@@ -361,6 +420,65 @@ TEST_F(ParameterFiles, SavedSettingsComeBackAndForeignFilesAreRefused) {
   EXPECT_EQ(cl_parameter_set(camera, VEXO_PARAMETER_SAVE_FILE, nullptr, 0),
             VEXO_NOT_SUPPORTED_BY_MODEL);
 }
+
+// Parameter files hold the same text under any locale: a file saved by a
+// program running with a decimal comma loads under C, and the reverse.
+struct LocalePair {
+  const char *saveIn, *loadIn;
+};
+
+class ParameterFileLocale : public ParameterFiles,
+                            public ::testing::WithParamInterface<LocalePair> {
+ protected:
+  void TearDown() override {
+    std::setlocale(LC_ALL, "C");
+    ParameterFiles::TearDown();
+  }
+  static bool use(const char *locale) { return std::setlocale(LC_ALL, locale) != nullptr; }
+};
+
+TEST_P(ParameterFileLocale, SavedUnderOneLocaleLoadsUnderTheOther) {
+  const LocalePair pair = GetParam();
+  if (!use(pair.saveIn) || !use(pair.loadIn))
+    GTEST_SKIP() << "locale " << pair.saveIn << " or " << pair.loadIn
+                 << " is not installed (scripts/install-deps.sh generates de_DE.UTF-8)";
+  const VEXO_HCAM camera = openFake();
+  double exposure = 12.345;
+  ASSERT_EQ(cl_exposure(camera, VEXO_EXPOSURE_SET, &exposure, 8), VEXO_SUCCESS);
+  double fps = 12.5, applied = 0;
+  ASSERT_EQ(cl_set_frame_rate(camera, fps, &applied), VEXO_SUCCESS);
+  std::u16string file = utf16(path("set.ini"));
+  ASSERT_TRUE(use(pair.saveIn));
+  ASSERT_EQ(cl_parameter_set(camera, VEXO_PARAMETER_SAVE_FILE, file.data(), 0), VEXO_SUCCESS);
+  std::stringstream text;
+  text << std::ifstream(path("set.ini")).rdbuf();
+  EXPECT_NE(text.str().find("exposure_ms=12.345\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("frame_rate=12.5\n"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find(','), std::string::npos) << text.str();
+
+  double other = 3.0;
+  ASSERT_EQ(cl_exposure(camera, VEXO_EXPOSURE_SET, &other, 8), VEXO_SUCCESS);
+  ASSERT_EQ(cl_set_frame_rate(camera, 20.0, &applied), VEXO_SUCCESS);
+  ASSERT_TRUE(use(pair.loadIn));
+  ASSERT_EQ(cl_parameter_set(camera, VEXO_PARAMETER_LOAD_FILE, file.data(), 0), VEXO_SUCCESS);
+  double readBack = 0;
+  ASSERT_EQ(cl_exposure(camera, VEXO_EXPOSURE_GET, &readBack, 8), VEXO_SUCCESS);
+  EXPECT_NEAR(readBack, 12.345, 0.002);
+  ASSERT_EQ(cl_get_frame_rate(camera, &readBack), VEXO_SUCCESS);
+  EXPECT_NEAR(readBack, 12.5, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ParameterFileLocale,
+                         ::testing::Values(LocalePair{"de_DE.UTF-8", "C"},
+                                           LocalePair{"C", "de_DE.UTF-8"},
+                                           LocalePair{"de_DE.UTF-8", "de_DE.UTF-8"}),
+                         [](const ::testing::TestParamInfo<LocalePair> &row) {
+                           std::string name = std::string("SavedIn_") + row.param.saveIn +
+                                              "_LoadedIn_" + row.param.loadIn;
+                           for (char &c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace vexo_arv_test

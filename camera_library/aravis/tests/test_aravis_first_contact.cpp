@@ -261,6 +261,104 @@ TEST_F(FirstContact, ForcedTriggerThatFailsStillGivesTheLineBack) {
   EXPECT_EQ(cl_set_trigger_mode(camera, VEXO_GET_CURRENT), VEXO_TRIGGER_LO_HI);
 }
 
+// After a forced trigger whose switch to Software failed, a forced trigger
+// either brings its frame or fails: never a success with no frame. Rows:
+// the camera takes starts again at once, or refuses them for a few
+// triggers more.
+struct AfterAFailedSwitch {
+  const char *name;
+  int refusedTriggers;  // forced triggers while the camera still refuses to start
+};
+
+class ForcedTriggerAfterAFailedSwitch : public FirstContact,
+                                        public ::testing::WithParamInterface<AfterAFailedSwitch> {};
+
+TEST_P(ForcedTriggerAfterAFailedSwitch, BringsItsFrameOrFails) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  setAoi(camera, 64, 32);
+  fake().stampFrameNumbers();
+  buildRing(camera, 4, 8);
+  ASSERT_EQ(cl_set_trigger_mode(camera, VEXO_TRIGGER_LO_HI), VEXO_SUCCESS);
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  fake().setRegister(GvFake::kAcquisitionStartLockRegister, 1);
+  EXPECT_NE(cl_force_trigger(camera), VEXO_SUCCESS) << "the first switch";
+  for (int i = 0; i < GetParam().refusedTriggers; ++i) {
+    EXPECT_NE(cl_force_trigger(camera), VEXO_SUCCESS) << "trigger " << i << " with starts refused";
+    EXPECT_EQ(takeOne(camera, 200), VEXO_TIMED_OUT);
+  }
+  fake().setRegister(GvFake::kAcquisitionStartLockRegister, 0);
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_EQ(cl_force_trigger(camera), VEXO_SUCCESS) << "trigger " << i;
+    ASSERT_EQ(takeOne(camera, kPatienceMs), VEXO_SUCCESS) << "no frame for trigger " << i;
+    EXPECT_EQ(fake().framesSent(), static_cast<uint64_t>(i));
+  }
+  ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
+  EXPECT_EQ(fake().registerValue(GvFake::kTriggerSourceRegister), 0u) << "the line is back";
+  EXPECT_EQ(fake().registerValue(GvFake::kTriggerModeRegister), 1u);
+  EXPECT_EQ(fake().triggerOffWhileAcquiring(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ForcedTriggerAfterAFailedSwitch,
+                         ::testing::Values(AfterAFailedSwitch{"StartsAgainAtOnce", 0},
+                                           AfterAFailedSwitch{"RefusesStartsForAWhile", 3}),
+                         [](const ::testing::TestParamInfo<AfterAFailedSwitch> &row) {
+                           return std::string(row.param.name);
+                         });
+
+// A camera that comes back has been power-cycled: it boots with its own
+// defaults (automatic exposure and gain on, trigger off, the whole sensor).
+// Before the reconnection is reported the library writes the handle's
+// settings back, and live capture goes on.
+TEST_F(FirstContact, PowerCycledCameraGetsTheHandlesSettingsBack) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  VexoAoiRect rect{16, 8, 128, 64};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
+  double ms = 5.0, applied = 0;
+  ASSERT_EQ(cl_exposure(camera, VEXO_EXPOSURE_SET, &ms, sizeof(ms)), VEXO_SUCCESS);
+  ASSERT_EQ(cl_hardware_gain(camera, 40, -1, -1, -1), VEXO_SUCCESS);
+  ASSERT_EQ(cl_set_frame_rate(camera, 12.5, &applied), VEXO_SUCCESS);
+  const uint32_t gainRegister = fake().registerValue(GvFake::kGainRegister);
+  buildRing(camera, 4, 8);
+  ASSERT_EQ(cl_set_trigger_mode(camera, VEXO_TRIGGER_LO_HI), VEXO_SUCCESS);
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  EventObject removed, reconnected;
+  ASSERT_EQ(cl_init_event(camera, removed.fd(), VEXO_EVENT_REMOVE), VEXO_SUCCESS);
+  ASSERT_EQ(cl_enable_event(camera, VEXO_EVENT_REMOVE), VEXO_SUCCESS);
+  ASSERT_EQ(cl_init_event(camera, reconnected.fd(), VEXO_EVENT_DEVICE_RECONNECTED), VEXO_SUCCESS);
+  ASSERT_EQ(cl_enable_event(camera, VEXO_EVENT_DEVICE_RECONNECTED), VEXO_SUCCESS);
+
+  stopFake();
+  ASSERT_TRUE(waitSignalled(removed.fd()));
+  startFake();  // a fresh camera in its power-on state
+  ASSERT_EQ(fake().registerValue(GvFake::kExposureAutoRegister), 2u);
+  ASSERT_TRUE(waitSignalled(reconnected.fd()));
+
+  // The camera holds what the handle had set.
+  EXPECT_EQ(fake().registerValue(GvFake::kExposureAutoRegister), 0u);
+  EXPECT_EQ(fake().registerValue(GvFake::kExposureRegister), 5000u);
+  EXPECT_EQ(fake().registerValue(GvFake::kGainRegister), gainRegister);
+  EXPECT_EQ(fake().registerValue(0x130), 16u) << "OffsetX";
+  EXPECT_EQ(fake().registerValue(0x100), 128u) << "Width";
+  EXPECT_EQ(fake().registerValue(0x104), 64u) << "Height";
+  EXPECT_EQ(fake().registerValue(0x138), 80000u) << "frame period";
+  EXPECT_EQ(fake().registerValue(GvFake::kTriggerModeRegister), 1u);
+  // And the handle reports it.
+  EXPECT_EQ(cl_color_mode(camera, VEXO_GET_CURRENT), VEXO_CM_MONO8);
+  EXPECT_EQ(cl_set_trigger_mode(camera, VEXO_GET_CURRENT), VEXO_TRIGGER_LO_HI);
+  EXPECT_EQ(cl_start_live(camera, VEXO_GET_CURRENT), 1);
+  // Frames of the AOI come on a forced trigger.
+  ASSERT_EQ(cl_force_trigger(camera), VEXO_SUCCESS);
+  VexoImageInfo info{};
+  ASSERT_EQ(takeOne(camera, kPatienceMs, &info), VEXO_SUCCESS);
+  EXPECT_EQ(info.width, 128);
+  EXPECT_EQ(info.height, 64);
+  ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(fake().refusedWrites(), 0);
+}
+
 // While frames flow the camera refuses size writes: moving the AOI writes
 // only the offsets, and the images keep coming from the new place.
 TEST_F(FirstContact, AoiMovesWhileLiveWriteOnlyTheOffsets) {

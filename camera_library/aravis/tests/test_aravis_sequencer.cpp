@@ -3,9 +3,14 @@
 // sequencer features in the order cameras demand, the harness switches the
 // sets frame by frame, and each image carries the set it was taken with.
 // Sequence files round-trip in the simulator's XML format.
+#include <array>
+#include <cctype>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "aravis_test_support.h"
 
@@ -36,16 +41,15 @@ class Sequencer : public AravisTest {
   }
 
   // Sets 0, 1, 2 with rising exposure and gain, each leading to the next.
-  void writeThreeSets(VEXO_HCAM camera) {
+  void writeThreeSets(VEXO_HCAM camera, std::array<double, 3> exposures = {2.0, 4.0, 8.0}) {
     ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_RESET, nullptr, 0), VEXO_SUCCESS);
     ASSERT_EQ(command(camera, VEXO_SEQ_SET_CONFIGURATION_MODE, 1), VEXO_SUCCESS);
     enable(camera, VEXO_SEQ_FEATURE_EXPOSURE);
     enable(camera, VEXO_SEQ_FEATURE_GAIN);
-    const double exposures[3] = {2.0, 4.0, 8.0};
     const int32_t gains[3] = {0, 50, 100};
     for (int32_t set = 0; set < 3; ++set) {
       ASSERT_EQ(command(camera, VEXO_SEQ_SELECT_SET, set), VEXO_SUCCESS);
-      double ms = exposures[set];
+      double ms = exposures[static_cast<size_t>(set)];
       ASSERT_EQ(cl_exposure(camera, VEXO_EXPOSURE_SET, &ms, sizeof(ms)), VEXO_SUCCESS);
       ASSERT_EQ(cl_hardware_gain(camera, gains[set], -1, -1, -1), VEXO_SUCCESS);
       VexoSequencerPath path{0, (set + 1) % 3, VEXO_SEQ_TRIGGER_SOURCE_FRAME_END, 0};
@@ -262,6 +266,126 @@ TEST_F(Sequencer, OpeningStopsASequencerLeftRunning) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(fake().refusedWrites(), 0);
 }
+
+// Without chunk data the library follows the sequence itself. A frame the
+// stream has no buffer for (every memory of the ring still held by the
+// reader) never arrives, yet the camera took it and moved its sequence on:
+// the block ids show the gap, and the frames after it carry the camera's
+// set, not one a step behind.
+TEST_F(Sequencer, AFrameWithoutABufferDoesNotPutTheFollowedSetBehind) {
+  const VEXO_HCAM camera = openFake();
+  ASSERT_EQ(cl_color_mode(camera, VEXO_CM_MONO8), VEXO_SUCCESS);
+  VexoAoiRect rect{0, 0, 64, 32};
+  ASSERT_EQ(cl_aoi(camera, VEXO_AOI_SET_RECT, &rect, sizeof(rect)), VEXO_SUCCESS);
+  writeThreeSets(camera);
+  ASSERT_EQ(cl_set_trigger_mode(camera, VEXO_TRIGGER_SOFTWARE), VEXO_SUCCESS);
+  fake().stampFrameNumbers();
+  // The frames go straight into the ring's memories (a ring as long as the
+  // stream's slack of 10 buffers), so a ring held by the reader leaves the
+  // stream without a buffer.
+  constexpr int kRing = 10;
+  std::vector<Memory> ring = buildRing(camera, kRing, 8);
+  ASSERT_EQ(cl_start_live(camera, VEXO_DONT_WAIT), VEXO_SUCCESS);
+  ASSERT_EQ(command(camera, VEXO_SEQ_SET_MODE, 1), VEXO_SUCCESS);
+  std::vector<int> cameraSets;  // the set the camera took each frame with
+  // One trigger at a time: the camera takes one trigger per frame.
+  auto trigger = [&] {
+    const uint64_t before = fake().framesSent();
+    ASSERT_EQ(cl_force_trigger(camera), VEXO_SUCCESS);
+    ASSERT_TRUE(waitUntil([&] { return fake().framesSent() == before + 1; }));
+    cameraSets.push_back(fake().lastSet());
+  };
+  // The reader holds every memory: kRing frames fill the ring, one more
+  // finds no buffer.
+  for (int i = 0; i < kRing + 1; ++i) trigger();
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // its packets come and go
+  auto read = [&](VexoImageInfo *info, uint64_t *stamp) {
+    char *address = nullptr;
+    int32_t id = 0;
+    ASSERT_EQ(cl_wait_for_next_image(camera, kPatienceMs, &address, &id), VEXO_SUCCESS);
+    ASSERT_EQ(cl_get_image_info(camera, id, info, sizeof(*info)), VEXO_SUCCESS);
+    std::memcpy(stamp, address, sizeof(*stamp));
+    ASSERT_EQ(cl_unlock_buffer(camera, id, address), VEXO_SUCCESS);
+  };
+  for (int i = 0; i < kRing; ++i) {
+    VexoImageInfo info{};
+    uint64_t stamp = 0;
+    read(&info, &stamp);
+    ASSERT_EQ(stamp, static_cast<uint64_t>(i + 1));
+    EXPECT_EQ(info.sequencer_set, cameraSets[static_cast<size_t>(i)]) << "frame " << stamp;
+  }
+  for (int i = 0; i < 4; ++i) {
+    trigger();
+    VexoImageInfo info{};
+    uint64_t stamp = 0;
+    read(&info, &stamp);
+    ASSERT_EQ(stamp, static_cast<uint64_t>(kRing + 2 + i)) << "frame 11 found no buffer";
+    EXPECT_EQ(info.sequencer_set, cameraSets[static_cast<size_t>(stamp - 1)]) << "frame " << stamp;
+  }
+  ASSERT_EQ(command(camera, VEXO_SEQ_SET_MODE, 0), VEXO_SUCCESS);
+  ASSERT_EQ(cl_stop_live(camera, VEXO_FORCE_VIDEO_STOP), VEXO_SUCCESS);
+}
+
+// Sequence files hold the same text under any locale: one saved by a
+// program running with a decimal comma reads under C, and the reverse.
+struct LocalePair {
+  const char *saveIn, *loadIn;
+};
+
+class SequenceFileLocale : public Sequencer, public ::testing::WithParamInterface<LocalePair> {
+ protected:
+  void TearDown() override {
+    std::setlocale(LC_ALL, "C");
+    Sequencer::TearDown();
+  }
+  static bool use(const char *locale) { return std::setlocale(LC_ALL, locale) != nullptr; }
+};
+
+TEST_P(SequenceFileLocale, SavedUnderOneLocaleLoadsUnderTheOther) {
+  const LocalePair pair = GetParam();
+  if (!use(pair.saveIn) || !use(pair.loadIn))
+    GTEST_SKIP() << "locale " << pair.saveIn << " or " << pair.loadIn
+                 << " is not installed (scripts/install-deps.sh generates de_DE.UTF-8)";
+  const VEXO_HCAM camera = openFake();
+  const std::array<double, 3> exposures = {2.5, 4.25, 8.125};
+  writeThreeSets(camera, exposures);
+  char pattern[] = "/tmp/vexo-aravis-sequence-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string directory = pattern;
+  std::u16string file = utf16(directory + "/three.xml");
+  ASSERT_TRUE(use(pair.saveIn));
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SAVE_FILE, file.data(), 0), VEXO_SUCCESS);
+  std::stringstream text;
+  text << std::ifstream(directory + "/three.xml").rdbuf();
+  EXPECT_NE(text.str().find("ms=\"2.5\""), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find(','), std::string::npos) << text.str();
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_RESET, nullptr, 0), VEXO_SUCCESS);
+  ASSERT_TRUE(use(pair.loadIn));
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_LOAD_FILE, file.data(), 0), VEXO_SUCCESS);
+  uint64_t exposure = VEXO_SEQ_FEATURE_EXPOSURE;
+  ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_SELECT_FEATURE, &exposure, sizeof(exposure)),
+            VEXO_SUCCESS);
+  for (int32_t set = 0; set < 3; ++set) {
+    ASSERT_EQ(command(camera, VEXO_SEQ_SELECT_SET, set), VEXO_SUCCESS);
+    double ms = 0;
+    ASSERT_EQ(cl_sequencer(camera, VEXO_SEQ_GET_FEATURE_VALUE, &ms, sizeof(ms)), VEXO_SUCCESS);
+    EXPECT_NEAR(ms, exposures[static_cast<size_t>(set)], 0.002) << "set " << set;
+  }
+  const std::string command = "rm -rf " + directory;
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, SequenceFileLocale,
+                         ::testing::Values(LocalePair{"de_DE.UTF-8", "C"},
+                                           LocalePair{"C", "de_DE.UTF-8"},
+                                           LocalePair{"de_DE.UTF-8", "de_DE.UTF-8"}),
+                         [](const ::testing::TestParamInfo<LocalePair> &row) {
+                           std::string name = std::string("SavedIn_") + row.param.saveIn +
+                                              "_LoadedIn_" + row.param.loadIn;
+                           for (char &c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace vexo_arv_test
