@@ -112,8 +112,11 @@ void tst_faultmatrix::run() {
   // power-cycled run ends by its frame count.
   const QString frames =
       fault == Fault::CameraPowerCycled ? QStringLiteral("30") : QStringLiteral("100000");
-  QStringList arguments{"run",      file, "--camera",         "1", "--frames", frames,
-                        "--period", "50", "--reconnect-wait", "4", "--out",    out};
+  QStringList arguments{"run",  file,       "--camera", "1",     "--frames",
+                        frames, "--period", "50",       "--out", out};
+  // The camera's faults: a short wait for its return.
+  if (fault == Fault::CameraRemoved || fault == Fault::CameraPowerCycled)
+    arguments << QStringLiteral("--reconnect-wait") << QStringLiteral("4");
   ProgramRun program(m_session->statePath());
   if (fault == Fault::DiskFull) {
     const QString reason = fullDiskUnavailable();
