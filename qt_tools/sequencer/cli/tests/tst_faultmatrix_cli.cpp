@@ -194,20 +194,21 @@ void tst_faultmatrix::run() {
     if (QTest::currentTestFailed()) return;
   }
   if (fault == Fault::CameraPowerCycled) {
-    // Every frame, and the gap: the largest step in the frames' host times.
+    // Every frame, and the gap: the largest step in the camera's timestamps
+    // (frames the camera took before it left may reach the host after its
+    // return, so the host times do not place the gap; a camera that really
+    // lost power may count from 0 again, so the step may go back).
     const QStringList rows = csvRows(out);
     QCOMPARE(rows.size(), 30);
     int gapAt = -1;
     qint64 gapMs = 0;
-    QDateTime previous;
-    for (int i = 0; i < rows.size(); ++i) {
-      const QDateTime time = QDateTime::fromString(rows[i].split(',')[8], Qt::ISODateWithMs);
-      QVERIFY(time.isValid());
-      if (i > 0 && previous.msecsTo(time) > gapMs) {
-        gapMs = previous.msecsTo(time);
+    for (int i = 1; i < rows.size(); ++i) {
+      const qint64 step =
+          rows[i].split(',')[7].toLongLong() - rows[i - 1].split(',')[7].toLongLong();
+      if (qAbs(step) / 1000 > gapMs) {
+        gapMs = qAbs(step) / 1000;
         gapAt = i;
       }
-      previous = time;
     }
     QVERIFY2(gapMs >= 1000, qPrintable(QString::number(gapMs)));
     // The ring from the start set before the gap, and again after it: the
