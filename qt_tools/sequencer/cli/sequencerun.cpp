@@ -40,10 +40,32 @@ SequenceRun::~SequenceRun() {
 }
 
 void SequenceRun::start() {
-  writeSequence(false);
+  try {
+    writeSequence(false);
+  } catch (const VexoCameraException &failure) {
+    if (failure.errorCode() != VEXO_CAMERA_NOT_PRESENT) throw;
+    // Removed while the sequence was being written: waited for like a
+    // removal during the run; its return writes the sequence.
+    m_camera->addFrameTap(m_counter);
+    m_started = true;
+    leave();
+    return;
+  }
   m_camera->addFrameTap(m_counter);
   startTriggers();
   m_started = true;
+}
+
+void SequenceRun::leave() {
+  stopTriggers();
+  m_state = State::CameraAway;
+  ++m_removalCount;
+  m_away.start();
+  m_report(QStringLiteral("camera %1 removed after %2 frames; waiting up to %3 s for it to come "
+                          "back (--reconnect-wait)")
+               .arg(m_options.deviceId)
+               .arg(m_counter->frames())
+               .arg(QString::number(m_options.reconnectWaitSeconds, 'g', 15)));
 }
 
 void SequenceRun::writeSequence(bool again) {
@@ -91,16 +113,7 @@ void SequenceRun::follow() {
   if (!m_started || m_restored || m_state == State::Lost) return;
   const bool away = m_removalEvents > m_returnEvents;
   if (away) {
-    if (m_state != State::Running) return;
-    stopTriggers();
-    m_state = State::CameraAway;
-    ++m_removalCount;
-    m_away.start();
-    m_report(QStringLiteral("camera %1 removed after %2 frames; waiting up to %3 s for it to come "
-                            "back (--reconnect-wait)")
-                 .arg(m_options.deviceId)
-                 .arg(m_counter->frames())
-                 .arg(QString::number(m_options.reconnectWaitSeconds, 'g', 15)));
+    if (m_state == State::Running) leave();
     return;
   }
   if (m_returnEvents <= m_returnsAnswered) return;  // nothing new came back

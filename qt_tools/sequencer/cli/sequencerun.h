@@ -48,7 +48,8 @@ class SequenceRun {
 
   // Writes the sequence, switches sequencer mode on, hands the frames to the
   // counter and starts the triggers. Throws std::exception when the camera
-  // refuses; call restore() then.
+  // refuses; call restore() then. A camera removed meanwhile is waited for
+  // (state CameraAway) like one removed during the run.
   void start();
   // Called regularly by the caller's loop: a camera away for longer than
   // the wait is lost.
@@ -71,6 +72,8 @@ class SequenceRun {
   void cameraRemoved();
   void cameraReturned();
   void follow();
+  // Running -> CameraAway: no triggers, the wait begins, the user is told.
+  void leave();
   // The sequence into the camera as at the start of the run; `again`: after
   // the camera came back.
   void writeSequence(bool again);
