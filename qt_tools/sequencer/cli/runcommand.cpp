@@ -149,7 +149,7 @@ int runSequence(const RunOptions &options) {
   poll.stop();
   const double seconds = clock.elapsed() / 1000.0;
 
-  run.restore();
+  const bool cameraPutBack = run.restore();
   if (recorder) recorder->stop();  // writes what is queued and closes frames.csv
   // Taken after the stop: the last frames are written while it drains.
   const qint64 captured = counter.frames();
@@ -169,6 +169,8 @@ int runSequence(const RunOptions &options) {
   printSummary(captured, seconds, recorder.get(), options.outputFolder, run);
 
   if (writeFailed || folderGone) return kExitCannotRun;
-  if (run.state() != SequenceRun::State::Running) return kExitInvalid;
+  // A camera lost, or left in sequencer mode for the next program, is a
+  // failed run.
+  if (run.state() != SequenceRun::State::Running || !cameraPutBack) return kExitInvalid;
   return kExitOk;
 }

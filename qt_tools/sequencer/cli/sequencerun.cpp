@@ -182,8 +182,8 @@ double SequenceRun::secondsAway() const {
   return double(m_awayBeforeMs + (m_away.isValid() ? m_away.elapsed() : 0)) / 1000.0;
 }
 
-void SequenceRun::restore() {
-  if (m_restored) return;
+bool SequenceRun::restore() {
+  if (m_restored) return m_restoredCleanly;
   m_restored = true;
   QObject::disconnect(m_camera.data(), nullptr, &m_context, nullptr);
   stopTriggers();
@@ -197,11 +197,13 @@ void SequenceRun::restore() {
       m_report(QStringLiteral("camera %1 is not there: it could not be put back into its editing "
                               "state")
                    .arg(m_options.deviceId));
-      return;
+      return false;
     }
     m_report(QStringLiteral("switching the sequencer off: %1").arg(whatOf(failure)));
+    return false;
   } catch (const std::exception &failure) {
     m_report(QStringLiteral("switching the sequencer off: %1").arg(whatOf(failure)));
+    return false;
   }
   try {
     m_sequencer->enableConfigurationMode(false);
@@ -209,5 +211,8 @@ void SequenceRun::restore() {
     m_camera->setFramerate(kEditingFramerate);
   } catch (const std::exception &failure) {
     m_report(QStringLiteral("restoring the editing state: %1").arg(whatOf(failure)));
+    return false;
   }
+  m_restoredCleanly = true;
+  return true;
 }

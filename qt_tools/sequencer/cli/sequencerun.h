@@ -56,8 +56,9 @@ class SequenceRun {
   void checkWait();
   // Stops the triggers, takes the counter off the camera and puts a present
   // camera back into its editing state (sequencer mode off, software
-  // trigger, editing frame rate). Failures are reported, not thrown.
-  void restore();
+  // trigger, editing frame rate). Failures are reported, not thrown;
+  // false when the camera could not be put back (or was not there).
+  bool restore();
 
   State state() const { return m_state; }
   // Why the run was lost; empty otherwise.
@@ -92,6 +93,7 @@ class SequenceRun {
   State m_state = State::Running;
   bool m_started = false;
   bool m_restored = false;
+  bool m_restoredCleanly = false;
   int m_removalEvents = 0;
   int m_returnEvents = 0;
   int m_returnsAnswered = 0;  // returns for which the sequence was written again

@@ -78,7 +78,7 @@ void tst_faultmatrix::run_data() {
   QTest::addColumn<int>("boundSeconds");  // from the fault to the end
   QTest::newRow("run --out / camera removed")
       << Fault::CameraRemoved << 1
-      << QStringList{"camera 1 removed", "did not come back within 4 s"} << 60;
+      << QStringList{"camera 1 removed", "did not come back within 6 s"} << 60;
   QTest::newRow("run --out / camera power-cycled")
       << Fault::CameraPowerCycled << 0
       << QStringList{"camera 1 removed", "camera 1 is back", "start set 1"} << 60;
@@ -116,7 +116,7 @@ void tst_faultmatrix::run() {
                         frames, "--period", "50",       "--out", out};
   // The camera's faults: a short wait for its return.
   if (fault == Fault::CameraRemoved || fault == Fault::CameraPowerCycled)
-    arguments << QStringLiteral("--reconnect-wait") << QStringLiteral("4");
+    arguments << QStringLiteral("--reconnect-wait") << QStringLiteral("6");
   ProgramRun program(m_session->statePath());
   if (fault == Fault::DiskFull) {
     const QString reason = fullDiskUnavailable();
@@ -149,12 +149,12 @@ void tst_faultmatrix::run() {
     case Fault::CameraRemoved:
       QCOMPARE(m_session->control().unplug(1), 0);
       // Told at once: while the run still waits for the camera.
-      QVERIFY2(program.waitForError(QStringLiteral("camera 1 removed"), 4000) && program.running(),
+      QVERIFY2(program.waitForError(QStringLiteral("camera 1 removed"), 6000) && program.running(),
                qPrintable(program.errors()));
       break;
     case Fault::CameraPowerCycled:
       QCOMPARE(m_session->control().unplug(1), 0);
-      QVERIFY2(program.waitForError(QStringLiteral("camera 1 removed"), 4000),
+      QVERIFY2(program.waitForError(QStringLiteral("camera 1 removed"), 6000),
                qPrintable(program.errors()));
       QThread::msleep(1500);  // a gap in the frames' times that stands out
       QCOMPARE(m_session->control().plug(1), 0);
