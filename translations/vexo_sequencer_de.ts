@@ -686,5 +686,9 @@ Den Sequenzer trotzdem starten?</translation>
         <source>device id</source>
         <translation>Geräte-ID</translation>
     </message>
+    <message>
+        <source>VexoSequencer: --camera: &quot;%1&quot; is not a device id (a whole number from 1 to %2).</source>
+        <translation>VexoSequencer: --camera: &quot;%1&quot; ist keine Geräte-ID (eine ganze Zahl von 1 bis %2).</translation>
+    </message>
 </context>
 </TS>

@@ -2,12 +2,14 @@
 // settings are stored, the one main window and the event loop.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
 #include <memory>
 
 #include "mainwindow.h"
 #include "recordingcontroller.h"
 #include "setpreviewcontroller.h"
 #include "translationloader.h"
+#include "vexo_api.h"
 #include "vexo_api_loader.h"
 #include "vexocameradialog.h"
 
@@ -34,9 +36,22 @@ int main(int argc, char *argv[]) {
     options.addOption(startCamera);
     options.process(application);
     if (options.isSet(startCamera)) {
+      // A device id is a whole number within the library's device-id bits;
+      // anything else ends the program before a window opens.
+      const QString text = options.value(startCamera);
       bool ok = false;
-      const qint64 deviceId = options.value(startCamera).toLongLong(&ok);
-      if (ok) VexoCameraDialog::setStartCamera(deviceId);
+      const qint64 deviceId = text.toLongLong(&ok);  // C notation whatever the locale
+      if (!ok || deviceId < 1 || deviceId > VEXO_OPEN_DEVICE_ID_MASK) {
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QCoreApplication::translate(
+                                    "main",
+                                    "VexoSequencer: --camera: \"%1\" is not a device id "
+                                    "(a whole number from 1 to %2).")
+                                    .arg(text)
+                                    .arg(VEXO_OPEN_DEVICE_ID_MASK)));
+        return 2;
+      }
+      VexoCameraDialog::setStartCamera(deviceId);
     }
     // The window runs the camera choice before it is shown.
     auto window = std::make_unique<MainWindow>();

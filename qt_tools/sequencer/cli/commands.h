@@ -9,7 +9,7 @@
 // Exit codes of every sub-command.
 enum ExitCode {
   kExitOk = 0,
-  kExitInvalid = 1,    // check: the file has problems; run: the camera failed during the run
+  kExitInvalid = 1,    // check: the file has problems; run: the camera failed or was lost
   kExitCannotRun = 2,  // cannot read the file, no such camera, cannot write the output
 };
 
@@ -38,11 +38,16 @@ struct RunOptions {
   qint64 frames = 0;     // 0: no frame limit
   double seconds = 0.0;  // 0: no time limit
   int periodMs = 0;
+  // How long a removed camera may stay away before the run ends (0: at
+  // once).
+  double reconnectWaitSeconds = 10.0;
   QString outputFolder;  // empty: nothing recorded
   QString format = QStringLiteral("png");
 };
 int runSequence(const RunOptions &options);
 
-// Set by SIGINT and SIGTERM; the run loop polls it.
+// Set by SIGINT, SIGTERM, SIGHUP and SIGPIPE; the run loop polls it.
 bool stopRequested();
+// The signal that asked for the stop, by name ("SIGHUP").
+QString stopSignalName();
 void installStopSignals();

@@ -2,19 +2,37 @@
 // screen, for scripts and test rigs.
 #include <QCoreApplication>
 #include <QStringList>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 
 #include "commands.h"
+#include "vexo_api.h"
 #include "vexo_api_loader.h"
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
+// The signal that asked the run to stop; 0 while none came.
+volatile std::sig_atomic_t g_stopSignal = 0;
 
-extern "C" void onStopSignal(int) {
-  g_stop = 1;
+extern "C" void onStopSignal(int signal) {
+  g_stopSignal = signal;
 }
+
+// The options that take a number: each is checked against its range before
+// it is converted, so that no value reaches an undefined conversion.
+struct NumberOption {
+  const char *name;
+  double minimum;
+  double maximum;
+  bool whole;  // a whole number (no fraction)
+};
+
+const NumberOption kCameraOption{"--camera", 1, VEXO_OPEN_DEVICE_ID_MASK, true};
+const NumberOption kPeriodOption{"--period", 1, 3600000, true};  // up to an hour
+const NumberOption kFramesOption{"--frames", 1, 1e12, true};
+const NumberOption kSecondsOption{"--seconds", 0, 1e9, false};
+const NumberOption kReconnectWaitOption{"--reconnect-wait", 0, 3600, false};
 
 const char kHelp[] =
     "NAME\n"
@@ -24,7 +42,7 @@ const char kHelp[] =
     "    vexo-sequence list [--json]\n"
     "    vexo-sequence check FILE [--camera ID | --model MODEL] [--period MS] [--json]\n"
     "    vexo-sequence run FILE --camera ID [--frames N | --seconds S] [--period MS]\n"
-    "                      [--out DIR [--format png|tiff]]\n"
+    "                      [--reconnect-wait S] [--out DIR [--format png|tiff]]\n"
     "    vexo-sequence --help\n"
     "\n"
     "DESCRIPTION\n"
@@ -52,18 +70,30 @@ const char kHelp[] =
     "\n"
     "    run       Loads FILE into the camera and runs it, one software trigger every\n"
     "              --period milliseconds, until N frames (--frames) or S seconds (--seconds)\n"
-    "              have passed, or until SIGINT (Ctrl-C) or SIGTERM; with neither option,\n"
-    "              until a signal. FILE must be valid for the camera (see check). With --out\n"
-    "              every frame is written into DIR as <frame>_set<NN>.png or .tif (Y8 as\n"
-    "              8-bit grey, colour as RGB; TIFF uncompressed) and listed in DIR/frames.csv:\n"
+    "              have passed, or until SIGINT (Ctrl-C), SIGTERM, SIGHUP (the terminal\n"
+    "              closed) or SIGPIPE (the reader of its output went away); with neither\n"
+    "              option, until a signal. FILE must be valid for the camera (see check).\n"
+    "              With --out every frame is written into DIR as <frame>_set<NN>.png or .tif\n"
+    "              (Y8 as 8-bit grey, colour as RGB; TIFF uncompressed) and listed in\n"
+    "              DIR/frames.csv:\n"
     "              frame, set, exposure_ms, gain_master, gain_red, gain_green, gain_blue,\n"
     "              camera_timestamp_us, host_time_utc (ISO 8601), file. Numbers use a decimal\n"
     "              point whatever the locale. Frames the disk cannot keep up with are dropped\n"
     "              and counted, never waited for; their numbers stay missing. Progress goes\n"
     "              to standard error: a bar on a terminal, a line a second otherwise; the\n"
-    "              summary goes to standard output. At the end, also after a signal, the\n"
-    "              camera is put back into its editing state (sequencer mode off, software\n"
-    "              trigger, 30 frames per second) and frames.csv is complete.\n"
+    "              summary goes to standard output: frames captured, and with --out how many\n"
+    "              were written, dropped and failed (they add up to the frames captured).\n"
+    "              At the end, also after a signal, the camera is put back into its editing\n"
+    "              state (sequencer mode off, software trigger, 30 frames per second) and\n"
+    "              frames.csv is complete.\n"
+    "              A camera removed during the run is reported at once on standard error.\n"
+    "              The run waits up to --reconnect-wait seconds for it; a camera that comes\n"
+    "              back has been power-cycled, so the sequence is written into it again as\n"
+    "              at the start and the run goes on from the start set: frames.csv shows the\n"
+    "              gap in its camera timestamps (frames taken before the removal may reach\n"
+    "              the host after the return), and its frame numbers go on without one.\n"
+    "              A camera that does not come back in time ends the run with exit status 1\n"
+    "              and the summary of what was written.\n"
     "\n"
     "OPTIONS\n"
     "    --camera ID      the camera by device id\n"
@@ -72,17 +102,31 @@ const char kHelp[] =
     "                     second, the rate the editor runs sequences at)\n"
     "    --frames N       run: stop after N frames\n"
     "    --seconds S      run: stop after S seconds (decimal point)\n"
-    "    --out DIR        run: record every frame into DIR (created when missing)\n"
+    "    --reconnect-wait S\n"
+    "                     run: how long to wait for a removed camera to come back, in\n"
+    "                     seconds (decimal point; default 10, 0: do not wait)\n"
+    "    --out DIR        run: record every frame into DIR (created when missing). A folder\n"
+    "                     that already holds a recording (frames.csv or frame images) is\n"
+    "                     refused with exit status 2, never added to: give each run a new\n"
+    "                     folder. Two runs started on one folder at once: the second is\n"
+    "                     refused.\n"
     "    --format F       run: png (default) or tiff\n"
     "    --json           list, check: JSON on standard output\n"
     "    -h, --help       this text\n"
+    "    Numbers are checked against their ranges: ID 1 to 32767, MS 1 to 3600000, N 1 to\n"
+    "    1000000000000 (whole numbers), S 0 to 1000000000 (--reconnect-wait 0 to 3600); a\n"
+    "    number out of range or not a number is an error (exit status 2).\n"
     "\n"
     "EXIT STATUS\n"
-    "    0   list: done; check: the file is valid; run: the run ended as asked or by signal\n"
-    "    1   check: the file has problems; run: the camera refused the sequence or failed\n"
+    "    0   list: done; check: the file is valid; run: the run ended as asked or by signal,\n"
+    "        every frame captured written or counted as dropped\n"
+    "    1   check: the file has problems; run: the camera refused the sequence or failed,\n"
+    "        was removed and did not come back within --reconnect-wait, or could not be put\n"
+    "        back into its editing state at the end\n"
     "    2   the file cannot be read, no such camera, the camera cannot be opened, the\n"
-    "        output folder cannot be written (also when writing fails during the run), or\n"
-    "        the command line is wrong\n"
+    "        output folder cannot be written or already holds a recording, writing failed\n"
+    "        during the run (also for the last frames), the output folder was removed during\n"
+    "        the run, or the command line is wrong\n"
     "\n"
     "ENVIRONMENT\n"
     "    VEXO_API_LIBRARY   the camera library to load (default: libvexo_api_64.so beside the\n"
@@ -126,18 +170,38 @@ class Arguments {
     }
     *value = m_arguments.at(index + 1);
     m_arguments.erase(m_arguments.begin() + index, m_arguments.begin() + index + 2);
+    m_given.append(name);
     return true;
   }
-  bool number(const QString &name, double minimum, double *value, QString *error) {
+  // The option's number, checked against its range; *value stays as it was
+  // when the option is not given.
+  bool number(const NumberOption &option, double *value, QString *error) {
+    const QString name = QString::fromLatin1(option.name);
     QString text;
     if (!this->value(name, &text, error)) return false;
-    if (text.isEmpty()) return true;
+    if (!m_given.contains(name)) return true;
     bool ok = false;
-    *value = text.toDouble(&ok);  // C notation whatever the locale
-    if (!ok || !(*value >= minimum)) {
-      *error = QStringLiteral("%1: %2 is not a number of at least %3").arg(name, text).arg(minimum);
+    const double number = text.toDouble(&ok);  // C notation whatever the locale
+    // QString::number with 'g' and a precision of 15 writes the limits with
+    // a decimal point whatever the locale and without an exponent up to 1e15.
+    const QString range = QStringLiteral("%1 %2 to %3")
+                              .arg(option.whole ? QStringLiteral("a whole number from")
+                                                : QStringLiteral("a number from"),
+                                   QString::number(option.minimum, 'g', 15),
+                                   QString::number(option.maximum, 'g', 15));
+    if (!ok) {
+      *error = QStringLiteral("%1: \"%2\" is not a number (%3)").arg(name, text, range);
       return false;
     }
+    if (!(number >= option.minimum && number <= option.maximum)) {  // NaN and infinities too
+      *error = QStringLiteral("%1: %2 is out of range (%3)").arg(name, text, range);
+      return false;
+    }
+    if (option.whole && number != std::floor(number)) {
+      *error = QStringLiteral("%1: %2 is not a whole number (%3)").arg(name, text, range);
+      return false;
+    }
+    *value = number;
     return true;
   }
   // What is left once the options are taken.
@@ -145,20 +209,39 @@ class Arguments {
 
  private:
   QStringList m_arguments;
+  QStringList m_given;  // the options whose values were taken
 };
 
 }  // namespace
 
 bool stopRequested() {
-  return g_stop != 0;
+  return g_stopSignal != 0;
+}
+
+QString stopSignalName() {
+  switch (g_stopSignal) {
+    case SIGINT:
+      return QStringLiteral("SIGINT");
+    case SIGTERM:
+      return QStringLiteral("SIGTERM");
+    case SIGHUP:
+      return QStringLiteral("SIGHUP");
+    case SIGPIPE:
+      return QStringLiteral("SIGPIPE");
+    default:
+      return QStringLiteral("signal %1").arg(int(g_stopSignal));
+  }
 }
 
 void installStopSignals() {
+  // A closed terminal (SIGHUP) and a reader that went away (SIGPIPE: the
+  // program's output piped into a process that ended) end the run like
+  // SIGTERM: the camera is put back and frames.csv completed, rather than
+  // the process dying at once.
   struct sigaction action {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
 }
 
 int main(int argc, char *argv[]) {
@@ -174,12 +257,14 @@ int main(int argc, char *argv[]) {
   Arguments options(arguments.rest().mid(1));
   QString error;
   const bool json = options.flag(QStringLiteral("--json"));
-  double camera = -1, period = defaultPeriodMs(), frames = 0, seconds = 0;
+  double camera = -1, period = defaultPeriodMs(), frames = 0, seconds = 0,
+         reconnectWait = RunOptions().reconnectWaitSeconds;
   QString model, out, format = QStringLiteral("png");
-  if (!options.number(QStringLiteral("--camera"), 0, &camera, &error) ||
-      !options.number(QStringLiteral("--period"), 1, &period, &error) ||
-      !options.number(QStringLiteral("--frames"), 1, &frames, &error) ||
-      !options.number(QStringLiteral("--seconds"), 0, &seconds, &error) ||
+  if (!options.number(kCameraOption, &camera, &error) ||
+      !options.number(kPeriodOption, &period, &error) ||
+      !options.number(kFramesOption, &frames, &error) ||
+      !options.number(kSecondsOption, &seconds, &error) ||
+      !options.number(kReconnectWaitOption, &reconnectWait, &error) ||
       !options.value(QStringLiteral("--model"), &model, &error) ||
       !options.value(QStringLiteral("--out"), &out, &error) ||
       !options.value(QStringLiteral("--format"), &format, &error))
@@ -216,6 +301,7 @@ int main(int argc, char *argv[]) {
     run.frames = qint64(frames);
     run.seconds = seconds;
     run.periodMs = int(period);
+    run.reconnectWaitSeconds = reconnectWait;
     run.outputFolder = out;
     run.format = format;
     installStopSignals();

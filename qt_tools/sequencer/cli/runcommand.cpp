@@ -1,99 +1,62 @@
-// runcommand.cpp - `run`: loads a sequence into the camera, runs it with
-// software triggers, records the frames and puts the camera back into its
-// editing state (sequencer mode off, software trigger, editing frame rate).
-#include <unistd.h>
+// runcommand.cpp - `run`: claims the output folder, opens the camera, runs
+// the sequence (SequenceRun) while recording its frames, and ends with a
+// summary that accounts for every frame captured and an exit status that
+// tells whether anything failed.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QSharedPointer>
 #include <QTimer>
-#include <atomic>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
 #include "commands.h"
 #include "framerecorder.h"
+#include "outputfolder.h"
+#include "runframecounter.h"
+#include "runprogress.h"
 #include "sequencer.h"
-#include "vexoautotriggerthread.h"
+#include "sequencerun.h"
 #include "vexocamera.h"
 #include "vexocameraexception.h"
 
 namespace {
 
-constexpr double kEditingFramerate = 30.0;  // the editor's rate outside a run
 constexpr int kPollMs = 20;
-
-// Counts the run's frames and hands the first `limit` of them to the
-// recorder (all when there is no limit or no recorder).
-class RunFrameCounter : public FrameTap {
- public:
-  RunFrameCounter(FrameRecorder *recorder, qint64 limit) : m_recorder(recorder), m_limit(limit) {}
-
-  void frameArrived(const VexoImageInfo &info, const char *memory, int width, int height,
-                    int bitsPerPixel, int pitch) override {
-    const qint64 number = m_frames.fetch_add(1) + 1;
-    if (m_limit > 0 && number > m_limit) return;
-    if (m_recorder) m_recorder->frameArrived(info, memory, width, height, bitsPerPixel, pitch);
-  }
-  qint64 frames() const {
-    const qint64 frames = m_frames.load();
-    return m_limit > 0 ? qMin(frames, m_limit) : frames;
-  }
-
- private:
-  FrameRecorder *const m_recorder;
-  const qint64 m_limit;
-  std::atomic<qint64> m_frames{0};
-};
-
-// A progress bar redrawn in place on a terminal, a plain line a second
-// otherwise (logs, pipes).
-class Progress {
- public:
-  explicit Progress(const RunOptions &options)
-      : m_options(options), m_terminal(::isatty(STDERR_FILENO) == 1) {
-    m_sinceLine.start();
-  }
-
-  void show(qint64 frames, double seconds, const FrameRecorder *recorder, bool last) {
-    const double fraction = m_options.frames > 0    ? double(frames) / double(m_options.frames)
-                            : m_options.seconds > 0 ? seconds / m_options.seconds
-                                                    : -1.0;
-    QString counts = QStringLiteral("%1 frames").arg(frames);
-    if (m_options.frames > 0)
-      counts = QStringLiteral("%1/%2 frames").arg(frames).arg(m_options.frames);
-    if (recorder)
-      counts += QStringLiteral(", %1 written, %2 dropped")
-                    .arg(recorder->framesWritten())
-                    .arg(recorder->framesDropped());
-    counts += QStringLiteral(", %1 s").arg(QString::number(seconds, 'f', 1));
-    if (m_terminal) {
-      QString bar;
-      if (fraction >= 0.0) {
-        const int width = 30;
-        const int filled = qBound(0, int(fraction * width + 0.5), width);
-        bar = QStringLiteral("[%1%2] ").arg(QString(filled, QLatin1Char('#')),
-                                            QString(width - filled, QLatin1Char(' ')));
-      }
-      std::fprintf(stderr, "\r%s%s\033[K%s", qPrintable(bar), qPrintable(counts), last ? "\n" : "");
-      std::fflush(stderr);
-    } else if (last || m_sinceLine.elapsed() >= 1000) {
-      std::fprintf(stderr, "%s\n", qPrintable(counts));
-      m_sinceLine.restart();
-    }
-  }
-
- private:
-  const RunOptions &m_options;
-  const bool m_terminal;
-  QElapsedTimer m_sinceLine;
-};
 
 int fail(const QString &message, int code) {
   std::fprintf(stderr, "vexo-sequence: %s\n", qPrintable(message));
   return code;
+}
+
+// The frames thrown away at a write failure: the one that failed, those
+// still queued and those that came after. Every captured frame is written,
+// dropped (the disk did not keep up) or failed.
+quint64 framesFailed(const FrameRecorder &recorder, qint64 captured) {
+  const quint64 accounted = recorder.framesWritten() + recorder.framesDropped();
+  return quint64(captured) > accounted ? quint64(captured) - accounted : 0;
+}
+
+// One line on standard output: frames captured, and with a recording where
+// they went, and how long the camera was away.
+void printSummary(qint64 captured, double seconds, const FrameRecorder *recorder,
+                  const QString &folder, const SequenceRun &run) {
+  QString line =
+      QStringLiteral("%1 frames in %2 s").arg(captured).arg(QString::number(seconds, 'f', 2));
+  if (recorder)
+    line += QStringLiteral(", %1 written, %2 dropped, %3 failed, into %4")
+                .arg(recorder->framesWritten())
+                .arg(recorder->framesDropped())
+                .arg(framesFailed(*recorder, captured))
+                .arg(QDir::toNativeSeparators(folder));
+  if (run.removals() > 0)
+    line += QStringLiteral(", camera removed %1 time(s), away %2 s")
+                .arg(run.removals())
+                .arg(QString::number(run.secondsAway(), 'f', 1));
+  std::printf("%s\n", qPrintable(line));
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -102,24 +65,34 @@ int runSequence(const RunOptions &options) {
   if (!QFileInfo::exists(options.file) || !QFileInfo(options.file).isReadable())
     return fail(QStringLiteral("cannot read %1").arg(options.file), kExitCannotRun);
 
-  // The output first: a folder that cannot be written ends the run before
-  // the camera is touched.
+  // The output first: a folder that cannot be written, or that holds
+  // another run's recording, ends the run before the camera is touched.
+  std::unique_ptr<OutputFolderClaim> claim;
   std::unique_ptr<FrameRecorder> recorder;
   if (!options.outputFolder.isEmpty()) {
     FrameRecorder::Format format;
     if (!FrameRecorder::formatFromName(options.format, &format))
       return fail(QStringLiteral("unknown format %1 (png or tiff)").arg(options.format),
                   kExitCannotRun);
-    recorder = std::make_unique<FrameRecorder>(options.outputFolder, format);
+    claim = std::make_unique<OutputFolderClaim>(options.outputFolder);
     QString error;
+    if (!claim->claim(&error)) return fail(error, kExitCannotRun);
+    recorder = std::make_unique<FrameRecorder>(options.outputFolder, format);
     if (!recorder->start(&error)) return fail(error, kExitCannotRun);
   }
+  // Until the run starts, a failure gives the folder back as it was found
+  // (the claim's destructor removes frames.csv once the recorder closed it).
+  auto giveBack = [&] {
+    if (recorder) recorder->stop();
+  };
 
   CameraListEntry entry;
-  if (!findCamera(options.deviceId, &entry))
+  if (!findCamera(options.deviceId, &entry)) {
+    giveBack();
     return fail(QStringLiteral("no camera with device id %1 (see `vexo-sequence list`)")
                     .arg(options.deviceId),
                 kExitCannotRun);
+  }
 
   QSharedPointer<VexoCamera> camera;
   QSharedPointer<Sequencer> sequencer;
@@ -130,85 +103,74 @@ int runSequence(const RunOptions &options) {
     camera->setTriggerMode(VexoCamera::kSoftwareTriggerMode, true);
     camera->enableLiveVideo(true);
   } catch (const VexoCameraException &failure) {
+    giveBack();
     return fail(QStringLiteral("camera %1: %2")
                     .arg(options.deviceId)
                     .arg(QString::fromUtf8(failure.what())),
                 kExitCannotRun);
   }
 
-  // Back to the editing state, whatever happened; failures are reported
-  // but do not keep the rest from being undone.
-  QSharedPointer<VexoAutoTriggerThread> trigger;
+  RunProgress progress(options);
   RunFrameCounter counter(recorder.get(), options.frames);
-  auto restore = [&] {
-    if (trigger) {
-      trigger->stop();
-      trigger->join();
-    }
-    camera->removeFrameTap(&counter);
-    try {
-      if (sequencer->isSequencerModeEnabled()) sequencer->enableSequencerMode(false);
-    } catch (const std::exception &failure) {
-      std::fprintf(stderr, "vexo-sequence: switching the sequencer off: %s\n", failure.what());
-    }
-    try {
-      sequencer->enableConfigurationMode(false);
-      camera->setTriggerMode(VexoCamera::kSoftwareTriggerMode, true);
-      camera->setFramerate(kEditingFramerate);
-    } catch (const std::exception &failure) {
-      std::fprintf(stderr, "vexo-sequence: restoring the editing state: %s\n", failure.what());
-    }
-    if (recorder) recorder->stop();  // writes what is queued and closes frames.csv
-  };
-
+  SequenceRun run(camera, sequencer, options, &counter,
+                  [&progress](const QString &message) { progress.report(message); });
   try {
-    sequencer->loadConfiguration(options.file);
-    // Reading the sequence back proves the ring is closed before it runs.
-    sequencer->readSets();
-    camera->setFramerate(1000.0 / options.periodMs);
-    sequencer->enableSequencerMode(true);
+    run.start();
   } catch (const std::exception &failure) {
-    restore();
+    run.restore();
+    giveBack();
     return fail(
         QStringLiteral("cannot run %1: %2").arg(options.file, QString::fromUtf8(failure.what())),
         kExitInvalid);
   }
+  if (claim) claim->handOver();  // frames may be written from here on
 
-  camera->addFrameTap(&counter);
-  trigger = QSharedPointer<VexoAutoTriggerThread>::create(camera, quint64(options.periodMs));
-  trigger->start(QThread::InheritPriority);
-
-  Progress progress(options);
   QElapsedTimer clock;
   clock.start();
   QEventLoop loop;
   QTimer poll;
-  bool recordingFailed = false;
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    run.checkWait();
     const double seconds = clock.elapsed() / 1000.0;
-    const bool done = stopRequested() ||
-                      (options.frames > 0 && counter.frames() >= options.frames) ||
-                      (options.seconds > 0 && seconds >= options.seconds);
-    recordingFailed = recorder && recorder->hasFailed();
-    progress.show(counter.frames(), seconds, recorder.get(), false);
-    if (done || recordingFailed) loop.quit();
+    const bool outputBroken =
+        recorder && (recorder->hasFailed() || !QFileInfo::exists(claim->csvPath()));
+    const bool done = stopRequested() || counter.limitReached() ||
+                      (options.seconds > 0 && seconds >= options.seconds) ||
+                      run.state() == SequenceRun::State::Lost || outputBroken;
+    const QString note =
+        run.state() == SequenceRun::State::CameraAway
+            ? QStringLiteral("camera away %1 s").arg(QString::number(run.secondsAway(), 'f', 1))
+            : QString();
+    progress.show(counter.frames(), seconds, recorder.get(), note, false);
+    if (done) loop.quit();
   });
   poll.start(kPollMs);
   loop.exec();
   poll.stop();
   const double seconds = clock.elapsed() / 1000.0;
 
-  restore();
-  progress.show(counter.frames(), seconds, recorder.get(), true);
-  if (recordingFailed) return fail(recorder->errorString(), kExitCannotRun);
-  if (stopRequested()) std::fprintf(stderr, "vexo-sequence: stopped by signal\n");
-  std::printf("%lld frames in %s s", static_cast<long long>(counter.frames()),
-              qPrintable(QString::number(seconds, 'f', 2)));
-  if (recorder)
-    std::printf(", %llu written, %llu dropped, into %s",
-                static_cast<unsigned long long>(recorder->framesWritten()),
-                static_cast<unsigned long long>(recorder->framesDropped()),
-                qPrintable(QDir::toNativeSeparators(options.outputFolder)));
-  std::printf("\n");
+  const bool cameraPutBack = run.restore();
+  if (recorder) recorder->stop();  // writes what is queued and closes frames.csv
+  // Taken after the stop: the last frames are written while it drains.
+  const qint64 captured = counter.frames();
+  progress.show(captured, seconds, recorder.get(), QString(), true);
+
+  if (stopRequested()) progress.report(QStringLiteral("stopped by %1").arg(stopSignalName()));
+  if (run.state() == SequenceRun::State::CameraAway)
+    progress.report(
+        QStringLiteral("camera %1 had not come back when the run ended").arg(options.deviceId));
+  const bool writeFailed = recorder && recorder->hasFailed();
+  if (writeFailed) progress.report(recorder->errorString());
+  const bool folderGone = recorder && !QFileInfo::exists(claim->csvPath());
+  if (folderGone)
+    progress.report(QStringLiteral("%1 is gone: the output folder was removed during the run, and "
+                                   "nothing written is kept there")
+                        .arg(QDir::toNativeSeparators(claim->csvPath())));
+  printSummary(captured, seconds, recorder.get(), options.outputFolder, run);
+
+  if (writeFailed || folderGone) return kExitCannotRun;
+  // A camera lost, or left in sequencer mode for the next program, is a
+  // failed run.
+  if (run.state() != SequenceRun::State::Running || !cameraPutBack) return kExitInvalid;
   return kExitOk;
 }

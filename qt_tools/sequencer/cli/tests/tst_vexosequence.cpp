@@ -3,6 +3,8 @@
 // without a screen (no display, no Qt platform named), records, checks
 // files, stops on SIGINT and refuses an output it cannot write. It needs no
 // Qt Widgets library.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -34,15 +36,23 @@ class TestVexoSequence : public QObject {
   void runRecordsTheRing();
   void checkFindsProblems_data();
   void checkFindsProblems();
-  void sigintLeavesCameraUsable();
+  void signalEndsTheRunCleanly_data();
+  void signalEndsTheRunCleanly();
   void unwritableOutputFolder_data();
   void unwritableOutputFolder();
+  void outputFolderWithARecording_data();
+  void outputFolderWithARecording();
+  void twoRunsIntoOneFolder();
+  void lastFramesThatCannotBeWritten();
+  void numbersOutOfRange_data();
+  void numbersOutOfRange();
   void runsWithoutScreenOrWidgets();
 
  private:
   // Runs the program to its end; its standard error in *errors.
   int run(const QStringList &arguments, QString *output = nullptr, QString *errors = nullptr);
-  void start(QProcess &process, const QStringList &arguments);
+  void start(QProcess &process, const QStringList &arguments,
+             const QString &program = QStringLiteral(VEXO_SEQUENCE_PROGRAM));
 
   QScopedPointer<SimulatorSession> m_session;
   QTemporaryDir m_files;
@@ -53,13 +63,14 @@ void TestVexoSequence::init() {
   if (!m_session->ok()) QSKIP(m_session->error());
 }
 
-void TestVexoSequence::start(QProcess &process, const QStringList &arguments) {
+void TestVexoSequence::start(QProcess &process, const QStringList &arguments,
+                             const QString &program) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("VEXO_SIM_STATE"), m_session->statePath());
   for (const char *display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     environment.remove(QString::fromLatin1(display));
   process.setProcessEnvironment(environment);
-  process.start(QStringLiteral(VEXO_SEQUENCE_PROGRAM), arguments);
+  process.start(program, arguments);
 }
 
 int TestVexoSequence::run(const QStringList &arguments, QString *output, QString *errors) {
@@ -156,25 +167,67 @@ void TestVexoSequence::checkFindsProblems() {
            qPrintable(output));
 }
 
-void TestVexoSequence::sigintLeavesCameraUsable() {
+void TestVexoSequence::signalEndsTheRunCleanly_data() {
+  QTest::addColumn<int>("signal");       // sent with kill(); 0: none
+  QTest::addColumn<bool>("readerGone");  // the reader of standard error goes away
+  QTest::addColumn<QString>("told");     // on standard error
+  QTest::newRow("SIGINT") << int(SIGINT) << false << "stopped by SIGINT";
+  // The terminal closed.
+  QTest::newRow("SIGHUP") << int(SIGHUP) << false << "stopped by SIGHUP";
+  QTest::newRow("SIGPIPE") << int(SIGPIPE) << false << "stopped by SIGPIPE";
+  // `vexo-sequence run ... 2>&1 | head`: the next progress line meets a
+  // pipe nobody reads, and the kernel sends SIGPIPE.
+  QTest::newRow("reader of its output gone") << 0 << true << QString();
+}
+
+void TestVexoSequence::signalEndsTheRunCleanly() {
+  QFETCH(int, signal);
+  QFETCH(bool, readerGone);
+  QFETCH(QString, told);
   const QString file = m_files.filePath(QStringLiteral("ring.xml"));
   QVERIFY(writeFile(file, sequenceFile(QStringLiteral("VX-U13C"), 0, kRing)));
-  const QString out = m_files.filePath(QStringLiteral("interrupted"));
+  const QString out = m_files.filePath(QStringLiteral("interrupted, ") +
+                                       QString::fromLatin1(QTest::currentDataTag()));
+  const QStringList arguments{"run", file,       "--seconds", "600",   "--camera",
+                              "1",   "--period", "50",        "--out", out};
   QProcess process;
-  start(process,
-        {"run", file, "--camera", "1", "--seconds", "600", "--period", "50", "--out", out});
+  // The reader: a FIFO the program's standard error goes into, read by this
+  // test until it closes its end.
+  const QString fifo = m_files.filePath(QStringLiteral("stderr.fifo"));
+  int reader = -1;
+  if (readerGone) {
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    start(process,
+          QStringList{"-c", "fifo=$1; shift; exec \"$@\" 2>\"$fifo\"", "sh", fifo,
+                      QStringLiteral(VEXO_SEQUENCE_PROGRAM)} +
+              arguments,
+          QStringLiteral("sh"));
+  } else {
+    start(process, arguments);
+  }
   QVERIFY(process.waitForStarted());
   // Interrupted in the middle: once frames are being written.
   QTRY_VERIFY_WITH_TIMEOUT(csvRows(out).size() >= 5, 60000);
-  QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+  if (signal != 0) QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+  if (readerGone) {
+    char drained[4096];
+    while (::read(reader, drained, sizeof drained) > 0) {
+    }
+    ::close(reader);
+  }
   QVERIFY(process.waitForFinished(60000));
   QCOMPARE(process.exitStatus(), QProcess::NormalExit);
   QCOMPARE(process.exitCode(), 0);
+  if (!told.isEmpty()) {
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(errors.contains(told), qPrintable(errors));
+  }
 
-  // frames.csv is complete: one row per image file.
-  const QStringList rows = csvRows(out);
-  const QStringList images = QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files);
-  QCOMPARE(rows.size(), images.size());
+  // frames.csv is complete: one row per image file, as the summary says.
+  verifyKeptFrames(out, QString::fromUtf8(process.readAllStandardOutput()));
+  if (QTest::currentTestFailed()) return;
 
   // The next program opens the camera, finds it in its editing state and
   // captures with a software trigger.
@@ -227,6 +280,176 @@ void TestVexoSequence::unwritableOutputFolder() {
   QVERIFY2(!QFileInfo::exists(QDir(out).filePath(QStringLiteral("frames.csv"))),
            qPrintable(errors));
   // The camera was never touched: still free for the next program.
+  auto camera = QSharedPointer<VexoCamera>::create(1);
+  QVERIFY(!Sequencer(camera).isSequencerModeEnabled());
+}
+
+void TestVexoSequence::outputFolderWithARecording_data() {
+  QTest::addColumn<QStringList>("earlier");  // files in the folder before the run
+  QTest::addColumn<int>("exitCode");
+  QTest::newRow("frames.csv of an earlier run") << QStringList{"frames.csv"} << 2;
+  QTest::newRow("images of an earlier run, no frames.csv")
+      << QStringList{"000001_set00.png", "000002_set01.png"} << 2;
+  QTest::newRow("a TIFF image of an earlier run") << QStringList{"000007_set02.tif"} << 2;
+  // What is not a recording does not keep a run out.
+  QTest::newRow("empty folder") << QStringList{} << 0;
+  QTest::newRow("other files") << QStringList{"notes.txt", "setup.ini"} << 0;
+}
+
+// A folder that holds a recording is refused, never added to: old images
+// would stay beside the new ones and frames.csv would start again.
+void TestVexoSequence::outputFolderWithARecording() {
+  QFETCH(QStringList, earlier);
+  QFETCH(int, exitCode);
+  const QString file = m_files.filePath(QStringLiteral("ring.xml"));
+  QVERIFY(writeFile(file, sequenceFile(QStringLiteral("VX-U13C"), 0, kRing)));
+  const QString out = m_files.filePath(QString::fromLatin1(QTest::currentDataTag()));
+  QVERIFY(QDir().mkpath(out));
+  for (const QString &name : earlier)
+    QVERIFY(writeFile(QDir(out).filePath(name), "earlier " + name.toUtf8()));
+
+  QString output, errors;
+  QCOMPARE(run({"run", file, "--camera", "1", "--frames", "6", "--period", "50", "--out", out},
+               &output, &errors),
+           exitCode);
+  if (exitCode != 0) {
+    QVERIFY2(errors.contains(out) && errors.contains("already holds a recording"),
+             qPrintable(errors));
+    // Nothing of the earlier run changed, nothing was added.
+    QStringList names = QDir(out).entryList(QDir::Files, QDir::Name);
+    QStringList expected = earlier;
+    expected.sort();
+    QCOMPARE(names, expected);
+    for (const QString &name : earlier) {
+      QFile kept(QDir(out).filePath(name));
+      QVERIFY(kept.open(QIODevice::ReadOnly));
+      QCOMPARE(kept.readAll(), "earlier " + name.toUtf8());
+    }
+    // The camera was never touched.
+    auto camera = QSharedPointer<VexoCamera>::create(1);
+    QVERIFY(!Sequencer(camera).isSequencerModeEnabled());
+  } else {
+    verifyRecordedRing(out, QStringLiteral("png"), kRing, 6, true);
+  }
+}
+
+// Two runs started on one folder: the second is refused, the first records
+// on undisturbed.
+void TestVexoSequence::twoRunsIntoOneFolder() {
+  const QString file = m_files.filePath(QStringLiteral("ring.xml"));
+  QVERIFY(writeFile(file, sequenceFile(QStringLiteral("VX-U13C"), 0, kRing)));
+  const QString out = m_files.filePath(QStringLiteral("shared"));
+  QProcess first;
+  start(first, {"run", file, "--camera", "1", "--frames", "24", "--period", "50", "--out", out});
+  QVERIFY(first.waitForStarted());
+  QTRY_VERIFY_WITH_TIMEOUT(csvRows(out).size() >= 2, 60000);
+  // The second on another camera, so that only the folder stands between them.
+  const QString second = m_files.filePath(QStringLiteral("mono.xml"));
+  QVERIFY(writeFile(second, sequenceFile(QStringLiteral("VX-U50M"), 0, kRing)));
+  QString errors;
+  QCOMPARE(run({"run", second, "--camera", "2", "--frames", "6", "--period", "50", "--out", out},
+               nullptr, &errors),
+           2);
+  QVERIFY2(errors.contains("already holds a recording"), qPrintable(errors));
+  QVERIFY(first.waitForFinished(120000));
+  QCOMPARE(first.exitCode(), 0);
+  verifyRecordedRing(out, QStringLiteral("png"), kRing, 24, true);
+}
+
+// The last frames of a run fail to be written (a folder stands where their
+// image files go): the failure is told while the queue drains, the run
+// exits 2, and the summary counts those frames as failed.
+void TestVexoSequence::lastFramesThatCannotBeWritten() {
+  const QString file = m_files.filePath(QStringLiteral("ring.xml"));
+  QVERIFY(writeFile(file, sequenceFile(QStringLiteral("VX-U13C"), 0, kRing)));
+  const QString out = m_files.filePath(QStringLiteral("blocked"));
+  // The last frame, 12, of the ring from set 0: set 2. The run has ended
+  // when its write fails, or ends while it is written.
+  QVERIFY(QDir().mkpath(QDir(out).filePath(QStringLiteral("000012_set02.png"))));
+  QString output, errors;
+  QCOMPARE(run({"run", file, "--camera", "1", "--frames", "12", "--period", "50", "--out", out},
+               &output, &errors),
+           2);
+  QVERIFY2(errors.contains("000012_set02.png"), qPrintable(errors));
+  RunSummary summary;
+  QVERIFY2(parseSummary(output, &summary), qPrintable(output));
+  QCOMPARE(summary.captured, 12);
+  QCOMPARE(summary.written, 11);
+  QCOMPARE(summary.failed, 1);
+  QCOMPARE(summary.dropped, 0);
+  QCOMPARE(csvRows(out).size(), 11);
+}
+
+void TestVexoSequence::numbersOutOfRange_data() {
+  QTest::addColumn<QString>("program");  // empty: vexo-sequence
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QStringList>("mentions");  // on standard error
+  const QString ring = QStringLiteral("ring.xml");
+  const QStringList run{"run", ring, "--frames", "3"};
+  auto row = [&](const char *name, const QStringList &arguments, const QString &option,
+                 const QString &value) {
+    QTest::newRow(name) << QString() << arguments << QStringList{option, value};
+  };
+  row("camera far too large", run + QStringList{"--camera", "1e10"}, "--camera", "1e10");
+  // 32769 | the open-by-device-id bit would be device 1.
+  row("camera past the device-id bits", run + QStringList{"--camera", "32769"}, "--camera",
+      "32769");
+  row("camera not a number", run + QStringList{"--camera", "abc"}, "--camera", "abc");
+  row("camera with a fraction", run + QStringList{"--camera", "1.5"}, "--camera", "1.5");
+  row("camera empty", run + QStringList{"--camera", ""}, "--camera", "");
+  row("period far too large", run + QStringList{"--camera", "1", "--period", "1e12"}, "--period",
+      "1e12");
+  row("period zero", run + QStringList{"--camera", "1", "--period", "0"}, "--period", "0");
+  row("period with a fraction", run + QStringList{"--camera", "1", "--period", "50.5"}, "--period",
+      "50.5");
+  row("frames far too large", QStringList{"run", ring, "--camera", "1", "--frames", "1e30"},
+      "--frames", "1e30");
+  row("frames negative", QStringList{"run", ring, "--camera", "1", "--frames", "-3"}, "--frames",
+      "-3");
+  row("seconds infinite", QStringList{"run", ring, "--camera", "1", "--seconds", "inf"},
+      "--seconds", "inf");
+  row("seconds not a number", QStringList{"run", ring, "--camera", "1", "--seconds", "nan"},
+      "--seconds", "nan");
+  row("seconds far too large", QStringList{"run", ring, "--camera", "1", "--seconds", "1e300"},
+      "--seconds", "1e300");
+  row("reconnect wait negative", run + QStringList{"--camera", "1", "--reconnect-wait", "-1"},
+      "--reconnect-wait", "-1");
+  row("reconnect wait too long", run + QStringList{"--camera", "1", "--reconnect-wait", "1e6"},
+      "--reconnect-wait", "1e6");
+  row("check: camera far too large", QStringList{"check", ring, "--camera", "1e10"}, "--camera",
+      "1e10");
+  row("check: period far too large",
+      QStringList{"check", ring, "--camera", "1", "--period", "1e12"}, "--period", "1e12");
+  // The editor's own option: a device id or an error, never ignored.
+  for (const char *value : {"abc", "1e10", "99999999999", "0"})
+    QTest::newRow(qPrintable(QStringLiteral("VexoSequencer --camera %1").arg(value)))
+        << QStringLiteral(VEXO_SEQUENCER_PROGRAM) << QStringList{"--camera", value}
+        << QStringList{"--camera", value};
+}
+
+// A number out of range or not a number is a clear error with exit 2, and
+// no camera is touched.
+void TestVexoSequence::numbersOutOfRange() {
+  QFETCH(QString, program);
+  QFETCH(QStringList, arguments);
+  QFETCH(QStringList, mentions);
+  QVERIFY(writeFile(m_files.filePath(QStringLiteral("ring.xml")),
+                    sequenceFile(QStringLiteral("VX-U13C"), 0, kRing)));
+  ProgramRun process(m_session->statePath());
+  process.process().setWorkingDirectory(m_files.path());
+  if (program.isEmpty()) {
+    process.start(arguments);
+  } else {
+    // The editor is a widget program: it needs a platform, offscreen here.
+    QProcessEnvironment environment = process.process().processEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.process().setProcessEnvironment(environment);
+    process.start(arguments, program);
+  }
+  const int status = process.finish(60000);
+  const QString errors = process.errors();
+  QVERIFY2(status == 2, qPrintable(QStringLiteral("exit %1: %2").arg(status).arg(errors)));
+  for (const QString &mention : mentions) QVERIFY2(errors.contains(mention), qPrintable(errors));
   auto camera = QSharedPointer<VexoCamera>::create(1);
   QVERIFY(!Sequencer(camera).isSequencerModeEnabled());
 }

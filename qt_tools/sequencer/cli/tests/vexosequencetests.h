@@ -5,8 +5,11 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -87,4 +90,105 @@ inline void verifyRecordedRing(const QString &folder, const QString &extension,
   }
   for (int set = 0; set < ring.size(); ++set) sums[set] /= counted[set];
   if (brightness) *brightness = sums;
+}
+
+// vexo-sequence (or another program) as a process in the test's simulated
+// world (VEXO_SIM_STATE), as on a rig without a screen; its standard error is
+// collected while it runs, so a test can wait for a line.
+class ProgramRun {
+ public:
+  explicit ProgramRun(const QString &statePath) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VEXO_SIM_STATE"), statePath);
+    for (const char *display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      environment.remove(QString::fromLatin1(display));
+    m_process.setProcessEnvironment(environment);
+  }
+  ~ProgramRun() {
+    if (m_process.state() != QProcess::NotRunning) {
+      m_process.kill();
+      m_process.waitForFinished(30000);
+    }
+  }
+  QProcess &process() { return m_process; }
+  void start(const QStringList &arguments,
+             const QString &program = QStringLiteral(VEXO_SEQUENCE_PROGRAM)) {
+    m_process.start(program, arguments);
+    m_process.waitForStarted(30000);
+  }
+  bool running() const { return m_process.state() == QProcess::Running; }
+  // Standard error so far.
+  QString errors() {
+    m_errors += QString::fromUtf8(m_process.readAllStandardError());
+    return m_errors;
+  }
+  // Waits up to `ms` for `text` on standard error.
+  bool waitForError(const QString &text, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!errors().contains(text)) {
+      if (clock.elapsed() > ms || m_process.state() == QProcess::NotRunning)
+        return errors().contains(text);
+      m_process.waitForReadyRead(100);
+    }
+    return true;
+  }
+  // Waits up to `ms` for the end; the exit code, -1 for a crash or a
+  // process still running (then killed).
+  int finish(int ms) {
+    if (!m_process.waitForFinished(ms)) {
+      m_process.kill();
+      m_process.waitForFinished(30000);
+      errors();
+      return -1;
+    }
+    errors();
+    m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+  }
+  QString output() const { return m_output; }
+
+ private:
+  QProcess m_process;
+  QString m_errors;
+  QString m_output;
+};
+
+// The counts of a run's summary line ("N frames in S s, W written, D
+// dropped, F failed, into DIR"); false when there is no such line.
+struct RunSummary {
+  qint64 captured = -1, written = -1, dropped = -1, failed = -1;
+};
+inline bool parseSummary(const QString &output, RunSummary *summary) {
+  static const QRegularExpression line(
+      QStringLiteral("(\\d+) frames in [0-9.]+ s, (\\d+) written, (\\d+) dropped, (\\d+) failed"));
+  const QRegularExpressionMatch match = line.match(output);
+  if (!match.hasMatch()) return false;
+  summary->captured = match.captured(1).toLongLong();
+  summary->written = match.captured(2).toLongLong();
+  summary->dropped = match.captured(3).toLongLong();
+  summary->failed = match.captured(4).toLongLong();
+  return true;
+}
+
+// What a recording folder keeps: every image file in it is listed in
+// frames.csv, every listed file is there and reads as a whole image, and
+// the summary's written frames are those rows; the summary's counts add up
+// to the frames captured.
+inline void verifyKeptFrames(const QString &folder, const QString &output) {
+  RunSummary summary;
+  QVERIFY2(parseSummary(output, &summary), qPrintable(output));
+  QCOMPARE(summary.written + summary.dropped + summary.failed, summary.captured);
+  const QStringList rows = csvRows(folder);
+  QCOMPARE(qint64(rows.size()), summary.written);
+  QStringList listed;
+  for (const QString &row : rows) {
+    const QStringList fields = row.split(QLatin1Char(','));
+    QCOMPARE(fields.size(), 10);
+    listed << fields[9];
+    QVERIFY2(!QImage(QDir(folder).filePath(fields[9])).isNull(), qPrintable(fields[9]));
+  }
+  const QStringList images = QDir(folder).entryList(
+      {QStringLiteral("*.png"), QStringLiteral("*.tif")}, QDir::Files, QDir::Name);
+  QCOMPARE(images, listed);
 }
