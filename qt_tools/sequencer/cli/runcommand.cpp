@@ -198,17 +198,23 @@ int runSequence(const RunOptions &options) {
   poll.stop();
   const double seconds = clock.elapsed() / 1000.0;
 
-  restore();
+  restore();  // writes what is queued: the last frames may fail only here
+  recordingFailed = recorder && recorder->hasFailed();
   progress.show(counter.frames(), seconds, recorder.get(), true);
-  if (recordingFailed) return fail(recorder->errorString(), kExitCannotRun);
   if (stopRequested()) std::fprintf(stderr, "vexo-sequence: stopped by signal\n");
+  // Every captured frame in the summary: written + dropped + failed.
   std::printf("%lld frames in %s s", static_cast<long long>(counter.frames()),
               qPrintable(QString::number(seconds, 'f', 2)));
-  if (recorder)
-    std::printf(", %llu written, %llu dropped, into %s",
-                static_cast<unsigned long long>(recorder->framesWritten()),
-                static_cast<unsigned long long>(recorder->framesDropped()),
+  if (recorder) {
+    const RecorderCounts counts = recorder->counts();
+    std::printf(", %llu written, %llu dropped, %llu failed, into %s",
+                static_cast<unsigned long long>(counts.written),
+                static_cast<unsigned long long>(counts.dropped),
+                static_cast<unsigned long long>(counts.failed),
                 qPrintable(QDir::toNativeSeparators(options.outputFolder)));
+  }
   std::printf("\n");
+  std::fflush(stdout);
+  if (recordingFailed) return fail(recorder->errorString(), kExitCannotRun);
   return kExitOk;
 }
