@@ -14,7 +14,7 @@
 // Every frame offered is counted once: captured = written + dropped +
 // failed + pending, and nothing is pending once the worker has finished.
 // frames.csv lists a frame only after its image file is complete on disk
-// (written, flushed and closed without an error); an image that could not
+// (all of it written and the file closed without an error); an image that could not
 // be completed is removed.
 #pragma once
 
@@ -121,7 +121,8 @@ class FrameRecorder : public QObject, public FrameTap {
   bool appendCsvLine(const QByteArray &line, QString *reason);
   // Whether a frame of `bytes` finds room; m_mutex held.
   bool hasRoomFor(qint64 bytes) const;
-  // Counts a frame that is not queued (captured and dropped).
+  // Counts a frame that is not queued: dropped, or failed once the
+  // recording has failed.
   void countDropped();
   // Ends the recording after a write error; `lost` frames were taken off
   // the queue and not written.
