@@ -95,16 +95,17 @@ inline QString privateTmpfsFolder() {
 // Runs the current test function and data row in a child of this test
 // program on a private tmpfs of `sizeKb` KiB, and passes, fails or skips
 // with it.
-#define RUN_ROW_ON_PRIVATE_TMPFS(sizeKb)                                                          \
-  do {                                                                                            \
-    QTemporaryDir mountPoint__;                                                                   \
-    QVERIFY(mountPoint__.isValid());                                                              \
-    QString row__ = QString::fromLatin1(QTest::currentTestFunction());                            \
-    if (QTest::currentDataTag())                                                                  \
-      row__ += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());                   \
-    const private_tmpfs::Outcome outcome__ = private_tmpfs::runOnTmpfs(                           \
-        mountPoint__.path(), (sizeKb), {QCoreApplication::applicationFilePath(), row__}, 300000); \
-    if (!outcome__.skipReason.isEmpty()) QSKIP(qPrintable(outcome__.skipReason));                 \
-    QVERIFY2(outcome__.passed, qPrintable(QStringLiteral("the row on a private tmpfs:\n") +       \
-                                          outcome__.output.right(6000)));                         \
+#define RUN_ROW_ON_PRIVATE_TMPFS(sizeKb)                                                        \
+  do {                                                                                          \
+    QTemporaryDir tmpfsMountPoint;                                                              \
+    QVERIFY(tmpfsMountPoint.isValid());                                                         \
+    QString tmpfsRow = QString::fromLatin1(QTest::currentTestFunction());                       \
+    if (QTest::currentDataTag())                                                                \
+      tmpfsRow += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());              \
+    const private_tmpfs::Outcome tmpfsOutcome =                                                 \
+        private_tmpfs::runOnTmpfs(tmpfsMountPoint.path(), (sizeKb),                             \
+                                  {QCoreApplication::applicationFilePath(), tmpfsRow}, 300000); \
+    if (!tmpfsOutcome.skipReason.isEmpty()) QSKIP(qPrintable(tmpfsOutcome.skipReason));         \
+    QVERIFY2(tmpfsOutcome.passed, qPrintable(QStringLiteral("the row on a private tmpfs:\n") +  \
+                                             tmpfsOutcome.output.right(6000)));                 \
   } while (0)
