@@ -543,8 +543,20 @@ Den Sequenzer trotzdem starten?</translation>
         <translation>Vexo Sequencer</translation>
     </message>
     <message>
-        <source>Recording: %1 frames, %2 dropped</source>
-        <translation>Aufnahme: %1 Bilder, %2 verworfen</translation>
+        <source>Recording ended: %1 frames written, %2 dropped, %3 failed of %4 captured</source>
+        <translation>Aufnahme beendet: %1 Bilder geschrieben, %2 verworfen, %3 fehlgeschlagen von %4 aufgenommenen</translation>
+    </message>
+    <message>
+        <source>Of %1 frames captured, %2 were written, %3 dropped and %4 not written because of the error.</source>
+        <translation>Von %1 aufgenommenen Bildern wurden %2 geschrieben, %3 verworfen und %4 wegen des Fehlers nicht geschrieben.</translation>
+    </message>
+    <message>
+        <source>Recording: %1 frames written, %2 dropped, %3 failed</source>
+        <translation>Aufnahme: %1 Bilder geschrieben, %2 verworfen, %3 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Writing the recording: %1 frames left (%2 written, %3 dropped, %4 failed)</source>
+        <translation>Aufnahme wird geschrieben: noch %1 Bilder (%2 geschrieben, %3 verworfen, %4 fehlgeschlagen)</translation>
     </message>
 </context>
 <context>

@@ -213,7 +213,11 @@ int32_t saveParameterFile(const std::string &path, const SimulatedCamera &camera
   std::FILE *file = std::fopen(path.c_str(), "wb");
   if (!file) return VEXO_FILE_WRITE_OPEN_ERROR;
   const bool written = std::fwrite(ini.text.data(), 1, ini.text.size(), file) == ini.text.size();
-  return std::fclose(file) == 0 && written ? VEXO_SUCCESS : VEXO_FILE_WRITE_OPEN_ERROR;
+  if (std::fclose(file) == 0 && written) return VEXO_SUCCESS;
+  // A full disk refuses the text (often only at the close): the file it
+  // left, empty or cut short, would pass for a saved parameter set.
+  std::remove(path.c_str());
+  return VEXO_FILE_WRITE_OPEN_ERROR;
 }
 
 int32_t loadParameterFile(const std::string &path, SimulatedCamera *camera) {

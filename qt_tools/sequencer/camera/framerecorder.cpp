@@ -1,9 +1,12 @@
 // framerecorder.cpp - the recording queue, its worker and the files it writes.
 #include "framerecorder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <QBuffer>
 #include <QDir>
 #include <QImageWriter>
-#include <QTextStream>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -12,6 +15,24 @@ namespace {
 const char kCsvHeader[] =
     "frame,set,exposure_ms,gain_master,gain_red,gain_green,gain_blue,camera_timestamp_us,"
     "host_time_utc,file\n";
+
+// Writes all of `bytes` to `fd`; false with the system's reason when a write
+// is refused (after any part of it went out).
+bool writeAll(int fd, const QByteArray &bytes, QString *reason) {
+  const char *data = bytes.constData();
+  qint64 left = bytes.size();
+  while (left > 0) {
+    const ssize_t done = ::write(fd, data, size_t(left));
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      *reason = qt_error_string(errno);
+      return false;
+    }
+    data += done;
+    left -= done;
+  }
+  return true;
+}
 
 QByteArray writerFormat(FrameRecorder::Format format) {
   return format == FrameRecorder::Format::Png ? QByteArrayLiteral("png")
@@ -78,10 +99,16 @@ bool FrameRecorder::start(QString *error) {
     return false;
   }
   m_csv.setFileName(QDir(m_folder).filePath(QStringLiteral("frames.csv")));
-  if (!m_csv.open(QIODevice::WriteOnly | QIODevice::Truncate) || m_csv.write(kCsvHeader) < 0 ||
-      !m_csv.flush()) {
-    *error = tr("Cannot write into the folder %1: %2")
-                 .arg(QDir::toNativeSeparators(m_folder), m_csv.errorString());
+  // Unbuffered: the rows go out through the file's descriptor, each in one
+  // write, and nothing waits in a buffer of QFile's.
+  QString reason;
+  if (!m_csv.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    reason = m_csv.errorString();
+  else
+    writeAll(m_csv.handle(), QByteArray(kCsvHeader), &reason);
+  if (!reason.isEmpty()) {
+    *error =
+        tr("Cannot write into the folder %1: %2").arg(QDir::toNativeSeparators(m_folder), reason);
     m_csv.close();
     return false;
   }
@@ -91,26 +118,34 @@ bool FrameRecorder::start(QString *error) {
     m_queuedBytes = 0;
     m_stopRequested = false;
     m_error.clear();
+    m_counts = RecorderCounts();
   }
   m_failed.store(false);
-  m_offered.store(0);
-  m_written.store(0);
-  m_dropped.store(0);
+  m_finished.store(false);
   m_running.store(true);
   m_worker = std::thread([this] { drain(); });
   return true;
 }
 
-void FrameRecorder::stop() {
+void FrameRecorder::requestStop() {
   if (!m_worker.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stopRequested = true;
   }
   m_wake.notify_all();
+}
+
+void FrameRecorder::stop() {
+  if (!m_worker.joinable()) return;
+  requestStop();
   m_worker.join();
   m_running.store(false);
-  m_csv.close();
+}
+
+RecorderCounts FrameRecorder::counts() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_counts;
 }
 
 QString FrameRecorder::errorString() const {
@@ -118,15 +153,25 @@ QString FrameRecorder::errorString() const {
   return m_error;
 }
 
+void FrameRecorder::countDropped() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ++m_counts.captured;
+  if (!m_error.isEmpty())
+    ++m_counts.failed;  // the recording has failed: nothing more is written
+  else
+    ++m_counts.dropped;
+}
+
 void FrameRecorder::frameArrived(const VexoImageInfo &info, const char *memory, int width,
                                  int height, int bitsPerPixel, int pitch) {
-  if (!m_running.load() || m_failed.load()) return;
+  if (!m_running.load()) return;
   {
-    // Decide before copying: a frame that would be dropped costs nothing.
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!hasRoomFor(qint64(width) * height * qMax(1, bitsPerPixel / 8))) {
-      m_offered.fetch_add(1);
-      m_dropped.fetch_add(1);
+    // Decide before copying: a frame that would not be queued costs nothing.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_error.isEmpty() || m_stopRequested ||
+        !hasRoomFor(qint64(width) * height * qMax(1, bitsPerPixel / 8))) {
+      lock.unlock();
+      countDropped();
       return;
     }
   }
@@ -139,8 +184,7 @@ void FrameRecorder::frameArrived(const VexoImageInfo &info, const char *memory, 
     frame.image = QImage(width, height, imageFormat);
   if (frame.image.isNull()) {
     // A layout the files cannot hold, or no memory for the copy.
-    m_offered.fetch_add(1);
-    m_dropped.fetch_add(1);
+    countDropped();
     return;
   }
   for (int row = 0; row < height; ++row)
@@ -154,15 +198,18 @@ void FrameRecorder::frameArrived(const VexoImageInfo &info, const char *memory, 
 }
 
 bool FrameRecorder::offer(RecordedFrame frame) {
-  if (!m_running.load() || m_failed.load()) return false;
-  const quint64 number = m_offered.fetch_add(1) + 1;
+  if (!m_running.load()) return false;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const quint64 number = ++m_counts.captured;
+    if (!m_error.isEmpty()) {
+      ++m_counts.failed;  // the recording has failed: nothing more is written
+      return false;
+    }
     // A frame that comes while stop() ends the worker would never be written.
-    if (m_stopRequested) return false;
     const qint64 bytes = frame.image.sizeInBytes();
-    if (!hasRoomFor(bytes)) {
-      m_dropped.fetch_add(1);
+    if (m_stopRequested || !hasRoomFor(bytes)) {
+      ++m_counts.dropped;
       return false;
     }
     m_queuedBytes += bytes;
@@ -178,30 +225,68 @@ void FrameRecorder::drain() {
     {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_wake.wait(lock, [this] { return m_stopRequested || !m_queue.empty(); });
-      if (m_queue.empty()) return;  // stop requested and everything written
+      if (m_queue.empty()) break;  // stop requested and everything written
       entry = std::move(m_queue.front());
       m_queue.pop_front();
       m_queuedBytes -= entry.frame.image.sizeInBytes();
     }
     QString error;
     if (!write(entry, &error)) {
-      fail(error);
-      return;
+      fail(error, 1);
+      break;
     }
-    m_written.fetch_add(1);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_counts.written;
   }
+  // Every row went out with its own write: closing loses nothing.
+  m_csv.close();
+  m_finished.store(true);
+  emit finished();
+}
+
+bool FrameRecorder::writeImage(const QString &path, const QImage &image, QString *reason) {
+  // Encoded in memory, then written with the system's own calls: every
+  // refusal (a full disk, a removed folder, a directory of that name) comes
+  // with its errno, also the one of the last bytes and of the close.
+  QBuffer encoded;
+  encoded.open(QIODevice::WriteOnly);
+  QImageWriter writer(&encoded, writerFormat(m_format));
+  // TIFF: 0 is no compression; PNG: the writer's quick setting keeps up.
+  writer.setCompression(0);
+  if (!writer.write(image)) {
+    *reason = writer.errorString();
+    return false;
+  }
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *reason = qt_error_string(errno);
+    return false;  // nothing of ours to remove: the name may belong to someone else
+  }
+  const bool written = writeAll(fd, encoded.data(), reason);
+  if (::close(fd) != 0 && written) *reason = qt_error_string(errno);
+  // A close that fails (a network disk) may have lost data: not complete.
+  if (written && reason->isEmpty()) return true;
+  ::unlink(name.constData());  // no half-written image stays behind
+  return false;
+}
+
+bool FrameRecorder::appendCsvLine(const QByteArray &line, QString *reason) {
+  const int fd = m_csv.handle();
+  const off_t before = ::lseek(fd, 0, SEEK_END);
+  if (writeAll(fd, line, reason)) return true;
+  // A row cut short by a full disk would list a frame: it is taken back.
+  if (before >= 0 && ::ftruncate(fd, before) == 0) ::lseek(fd, before, SEEK_SET);
+  return false;
 }
 
 bool FrameRecorder::write(const Entry &entry, QString *error) {
   const QString name = fileName(entry.number, entry.frame.set, m_format);
   const QString path = QDir(m_folder).filePath(name);
-  QImageWriter writer(path, writerFormat(m_format));
-  // TIFF: 0 is no compression; PNG: the writer's quick setting keeps up.
-  writer.setCompression(0);
-  if (!writer.write(entry.frame.image)) {
-    *error = tr("Recording stopped: cannot write %1: %2")
-                 .arg(QDir::toNativeSeparators(path), writer.errorString());
-    QFile::remove(path);  // no half-written image stays behind
+  QString reason;
+  if (!writeImage(path, entry.frame.image, &reason)) {
+    *error =
+        tr("Recording stopped: cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason);
     return false;
   }
   const RecordedFrame &f = entry.frame;
@@ -217,18 +302,21 @@ bool FrameRecorder::write(const Entry &entry, QString *error) {
                            .arg(f.cameraTimestampUs)
                            .arg(f.hostTime.toString(Qt::ISODateWithMs)) +
                        name + QLatin1Char('\n');
-  if (m_csv.write(line.toUtf8()) < 0 || !m_csv.flush()) {
+  if (!appendCsvLine(line.toUtf8(), &reason)) {
     *error = tr("Recording stopped: cannot write %1: %2")
-                 .arg(QDir::toNativeSeparators(m_csv.fileName()), m_csv.errorString());
+                 .arg(QDir::toNativeSeparators(m_csv.fileName()), reason);
+    QFile::remove(path);  // frames.csv does not list it: it is not kept
     return false;
   }
   return true;
 }
 
-void FrameRecorder::fail(const QString &message) {
+void FrameRecorder::fail(const QString &message, quint64 lost) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_error = message;
+    // The failing frame and every queued one are lost.
+    m_counts.failed += lost + m_queue.size();
     m_queue.clear();
     m_queuedBytes = 0;
   }

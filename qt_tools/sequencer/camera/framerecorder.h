@@ -5,9 +5,17 @@
 // Threads: the capture thread offers frames (frameArrived/offer), never
 // waiting on the disk: a bounded queue drains on a worker thread of the
 // recorder, and a frame that finds the queue full is dropped and counted.
-// start() and stop() belong to the thread that owns the recorder. A write
-// that fails (full disk, read-only folder) ends the recording: the error is
-// kept, failed() is emitted from the worker thread, later frames are ignored.
+// start(), requestStop() and stop() belong to the thread that owns the
+// recorder. A write that fails (full disk, read-only folder) ends the
+// recording: the error, naming the file and the system's reason, is kept,
+// failed() is emitted from the worker thread, and the frame, the frames
+// still queued and every later one are counted as failed.
+//
+// Every frame offered is counted once: captured = written + dropped +
+// failed + pending, and nothing is pending once the worker has finished.
+// frames.csv lists a frame only after its image file is complete on disk
+// (all of it written and the file closed without an error); an image that could not
+// be completed is removed.
 #pragma once
 
 #include <QDateTime>
@@ -22,6 +30,15 @@
 #include <thread>
 
 #include "frametap.h"
+
+// The recorder's frame counts, taken together under its lock.
+struct RecorderCounts {
+  quint64 captured = 0;  // every frame offered while recording
+  quint64 written = 0;   // complete on disk and listed in frames.csv
+  quint64 dropped = 0;   // no room in the queue (or it came while stopping)
+  quint64 failed = 0;    // lost to a write error: the failing frame, the queue, later ones
+  quint64 pending() const { return captured - written - dropped - failed; }
+};
 
 // One frame with what frames.csv says about it.
 struct RecordedFrame {
@@ -60,9 +77,16 @@ class FrameRecorder : public QObject, public FrameTap {
   // worker. False with the reason in *error (no image writer for the format,
   // folder not writable); nothing runs then.
   bool start(QString *error);
-  // Writes what is queued, ends the worker and closes frames.csv.
+  // Asks the worker to write what is queued and end, and returns at once;
+  // finished() tells when it has. Frames offered from now on are dropped.
+  void requestStop();
+  // requestStop(), then waits for the worker (all queued frames written or
+  // failed) and joins it.
   void stop();
   bool isRecording() const { return m_running.load(); }
+  // True once the worker has ended (stop requested and the queue written,
+  // or a write failed); stop() then returns without waiting.
+  bool isFinished() const { return m_finished.load(); }
 
   void frameArrived(const VexoImageInfo &info, const char *memory, int width, int height,
                     int bitsPerPixel, int pitch) override;
@@ -70,8 +94,11 @@ class FrameRecorder : public QObject, public FrameTap {
   // dropped (queue full) or the recording has ended.
   bool offer(RecordedFrame frame);
 
-  quint64 framesWritten() const { return m_written.load(); }
-  quint64 framesDropped() const { return m_dropped.load(); }
+  RecorderCounts counts() const;
+  quint64 framesCaptured() const { return counts().captured; }
+  quint64 framesWritten() const { return counts().written; }
+  quint64 framesDropped() const { return counts().dropped; }
+  quint64 framesFailed() const { return counts().failed; }
   bool hasFailed() const { return m_failed.load(); }
   // The reason the recording ended early; empty while it has not.
   QString errorString() const;
@@ -80,6 +107,8 @@ class FrameRecorder : public QObject, public FrameTap {
  signals:
   // Worker thread: a file could not be written; the recording has ended.
   void failed(const QString &message);
+  // Worker thread: the worker has ended (after failed() when a write failed).
+  void finished();
 
  private:
   struct Entry {
@@ -88,9 +117,16 @@ class FrameRecorder : public QObject, public FrameTap {
   };
   void drain();
   bool write(const Entry &entry, QString *error);
+  bool writeImage(const QString &path, const QImage &image, QString *reason);
+  bool appendCsvLine(const QByteArray &line, QString *reason);
   // Whether a frame of `bytes` finds room; m_mutex held.
   bool hasRoomFor(qint64 bytes) const;
-  void fail(const QString &message);
+  // Counts a frame that is not queued: dropped, or failed once the
+  // recording has failed.
+  void countDropped();
+  // Ends the recording after a write error; `lost` frames were taken off
+  // the queue and not written.
+  void fail(const QString &message, quint64 lost);
 
   const QString m_folder;
   const Format m_format;
@@ -98,15 +134,15 @@ class FrameRecorder : public QObject, public FrameTap {
   const qint64 m_byteBudget;
   QFile m_csv;  // worker thread while running
   std::thread m_worker;
-  mutable std::mutex m_mutex;  // guards m_queue, m_queuedBytes, m_stopRequested, m_error
+  // Guards the queue, the counts, m_stopRequested and m_error.
+  mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   std::deque<Entry> m_queue;
   qint64 m_queuedBytes = 0;
   bool m_stopRequested = false;
   QString m_error;
+  RecorderCounts m_counts;
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_failed{false};
-  std::atomic<quint64> m_offered{0};
-  std::atomic<quint64> m_written{0};
-  std::atomic<quint64> m_dropped{0};
+  std::atomic<bool> m_finished{false};
 };

@@ -32,11 +32,12 @@ int fail(const QString &message, int code) {
 }
 
 // The frames thrown away at a write failure: the one that failed, those
-// still queued and those that came after. Every captured frame is written,
-// dropped (the disk did not keep up) or failed.
-quint64 framesFailed(const FrameRecorder &recorder, qint64 captured) {
-  const quint64 accounted = recorder.framesWritten() + recorder.framesDropped();
-  return quint64(captured) > accounted ? quint64(captured) - accounted : 0;
+// still queued and those that came after, as the recorder counted them; a
+// frame that never reached the recorder counts as failed too. Every captured
+// frame is written, dropped (the disk did not keep up) or failed.
+quint64 framesFailed(const RecorderCounts &counts, qint64 captured) {
+  const quint64 accounted = counts.written + counts.dropped + counts.failed;
+  return counts.failed + (quint64(captured) > accounted ? quint64(captured) - accounted : 0);
 }
 
 // One line on standard output: frames captured, and with a recording where
@@ -45,12 +46,14 @@ void printSummary(qint64 captured, double seconds, const FrameRecorder *recorder
                   const QString &folder, const SequenceRun &run) {
   QString line =
       QStringLiteral("%1 frames in %2 s").arg(captured).arg(QString::number(seconds, 'f', 2));
-  if (recorder)
+  if (recorder) {
+    const RecorderCounts counts = recorder->counts();
     line += QStringLiteral(", %1 written, %2 dropped, %3 failed, into %4")
-                .arg(recorder->framesWritten())
-                .arg(recorder->framesDropped())
-                .arg(framesFailed(*recorder, captured))
+                .arg(counts.written)
+                .arg(counts.dropped)
+                .arg(framesFailed(counts, captured))
                 .arg(QDir::toNativeSeparators(folder));
+  }
   if (run.removals() > 0)
     line += QStringLiteral(", camera removed %1 time(s), away %2 s")
                 .arg(run.removals())

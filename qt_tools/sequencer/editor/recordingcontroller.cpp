@@ -74,12 +74,30 @@ RecordingController::RecordingController(MainWindow *window) : QObject(window), 
 }
 
 RecordingController::~RecordingController() {
-  stopRecording();
+  // The window goes: whatever is still queued is written before it does.
+  if (m_recorder) {
+    if (const QSharedPointer<VexoCamera> camera = m_tappedCamera.toStrongRef())
+      camera->removeFrameTap(m_recorder.get());
+    m_recorder->stop();
+  }
+  if (m_draining) m_draining->stop();
 }
 
 void RecordingController::onRunToggled(bool running) {
-  m_record->setEnabled(running);
+  m_runActive = running;
   if (!running) m_record->setChecked(false);  // the recording ends with the run
+  updateRecordEnabled();
+}
+
+RecorderCounts RecordingController::counts() const {
+  if (m_recorder) return m_recorder->counts();
+  if (m_draining) return m_draining->counts();
+  return m_lastCounts;
+}
+
+void RecordingController::updateRecordEnabled() {
+  // A new recording waits until the last one has written its queue.
+  m_record->setEnabled(m_runActive && !m_draining);
 }
 
 void RecordingController::onRecordToggled(bool on) {
@@ -88,7 +106,7 @@ void RecordingController::onRecordToggled(bool on) {
     stopRecording();
     return;
   }
-  if (!startRecording()) {
+  if (m_draining || !startRecording()) {
     const QSignalBlocker block(m_record);
     m_record->setChecked(false);
   }
@@ -116,8 +134,10 @@ bool RecordingController::startRecording() {
     showCriticalMessage(m_window, error, tr("Vexo Sequencer"));
     return false;
   }
-  connect(recorder.get(), &FrameRecorder::failed, this, &RecordingController::onRecordingFailed,
-          Qt::QueuedConnection);
+  FrameRecorder *const started = recorder.get();
+  connect(
+      started, &FrameRecorder::finished, this, [this, started] { onRecorderFinished(started); },
+      Qt::QueuedConnection);
   m_recorder = std::move(recorder);
   camera->addFrameTap(m_recorder.get());
   m_tappedCamera = camera;
@@ -132,27 +152,65 @@ void RecordingController::stopRecording() {
   if (const QSharedPointer<VexoCamera> camera = m_tappedCamera.toStrongRef())
     camera->removeFrameTap(m_recorder.get());
   m_tappedCamera.clear();
-  m_recorder->stop();
-  m_statusTimer.stop();
-  showStatus();  // the final figures stay in the status bar
-  m_recorder.reset();
+  // The queue is written on the recorder's thread; finished() comes when it
+  // is done, and the status bar counts down meanwhile.
+  m_recorder->requestStop();
+  m_draining = std::move(m_recorder);
+  showStatus();
+  updateRecordEnabled();
 }
 
-void RecordingController::onRecordingFailed(const QString &message) {
-  if (!m_recorder) return;
-  {
-    const QSignalBlocker block(m_record);
-    m_record->setChecked(false);
+void RecordingController::onRecorderFinished(FrameRecorder *recorder) {
+  if (recorder == m_recorder.get()) {
+    // A write error ended the recording while it ran; the run goes on.
+    {
+      const QSignalBlocker block(m_record);
+      m_record->setChecked(false);
+    }
+    stopRecording();
   }
-  stopRecording();
-  m_folder.clear();
-  // The run goes on; only the recording has ended.
-  showCriticalMessage(m_window, message, tr("Vexo Sequencer"));
+  if (!m_draining || recorder != m_draining.get()) return;
+  m_draining->stop();  // the worker has ended: joins at once
+  const RecorderCounts counts = m_lastCounts = m_draining->counts();
+  const bool failed = m_draining->hasFailed();
+  const QString error = m_draining->errorString();
+  m_draining.reset();
+  m_statusTimer.stop();
+  if (m_status)  // the final figures stay in the status bar
+    m_status->setText(tr("Recording ended: %1 frames written, %2 dropped, %3 failed of %4 captured")
+                          .arg(counts.written)
+                          .arg(counts.dropped)
+                          .arg(counts.failed)
+                          .arg(counts.captured));
+  updateRecordEnabled();
+  if (!failed) return;
+  m_folder.clear();  // ask again next time
+  showCriticalMessage(m_window,
+                      error + QStringLiteral("\n\n") +
+                          tr("Of %1 frames captured, %2 were written, %3 dropped and %4 not "
+                             "written because of the error.")
+                              .arg(counts.captured)
+                              .arg(counts.written)
+                              .arg(counts.dropped)
+                              .arg(counts.failed),
+                      tr("Vexo Sequencer"));
 }
 
 void RecordingController::showStatus() {
-  if (!m_recorder || !m_status) return;
-  m_status->setText(tr("Recording: %1 frames, %2 dropped")
-                        .arg(m_recorder->framesWritten())
-                        .arg(m_recorder->framesDropped()));
+  if (!m_status) return;
+  if (m_recorder) {
+    const RecorderCounts counts = m_recorder->counts();
+    m_status->setText(tr("Recording: %1 frames written, %2 dropped, %3 failed")
+                          .arg(counts.written)
+                          .arg(counts.dropped)
+                          .arg(counts.failed));
+  } else if (m_draining) {
+    const RecorderCounts counts = m_draining->counts();
+    m_status->setText(
+        tr("Writing the recording: %1 frames left (%2 written, %3 dropped, %4 failed)")
+            .arg(counts.pending())
+            .arg(counts.written)
+            .arg(counts.dropped)
+            .arg(counts.failed));
+  }
 }

@@ -1,5 +1,7 @@
 // Tests of FrameRecorder: the files and frames.csv it writes, dropping when
-// the queue is full, and the folders it cannot write into.
+// the queue is full, the folders it cannot write into, write errors that
+// really happen (a disk that fills, a removed folder, names taken by
+// directories) and a stop that does not wait for a disk that stalls.
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -7,10 +9,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "framerecorder.h"
+#include "privatetmpfs.h"
+#include "stalledfiles.h"
 
 namespace {
 
@@ -37,6 +42,28 @@ VexoImageInfo infoFor(int set, double exposureMs, int masterGain, quint64 timest
   return info;
 }
 
+// A frame of noise (it does not compress), the same for the same number.
+QImage noiseImage(int width, int height, QImage::Format format, quint64 number) {
+  QImage image(width, height, format);
+  quint32 state = quint32(number) * 2654435761u + 1u;
+  for (int y = 0; y < height; ++y) {
+    uchar *line = image.scanLine(y);
+    for (int x = 0; x < image.bytesPerLine(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      line[x] = uchar(state >> 24);
+    }
+  }
+  return image;
+}
+
+RecordedFrame noiseFrame(const QSize &size, QImage::Format format, quint64 number, int set) {
+  RecordedFrame frame;
+  frame.set = set;
+  frame.hostTime = QDateTime::currentDateTimeUtc();
+  frame.image = noiseImage(size.width(), size.height(), format, number);
+  return frame;
+}
+
 QStringList csvLines(const QString &folder) {
   QFile file(QDir(folder).filePath(QStringLiteral("frames.csv")));
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -55,6 +82,9 @@ class TestFrameRecorder : public QObject {
   void unwritableFolderRefusesStart_data();
   void unwritableFolderRefusesStart();
   void failingWriteEndsRecording();
+  void writeErrorsAreCountedAndNamed_data();
+  void writeErrorsAreCountedAndNamed();
+  void stopReturnsWhileTheDiskStalls();
 };
 
 void TestFrameRecorder::filesAndCsvAgree_data() {
@@ -187,6 +217,136 @@ void TestFrameRecorder::failingWriteEndsRecording() {
   QVERIFY(!recorder.offer(frame));  // the recording has ended
   recorder.stop();
   QCOMPARE(recorder.framesWritten(), quint64(0));
+}
+
+void TestFrameRecorder::writeErrorsAreCountedAndNamed_data() {
+  QTest::addColumn<QString>("fault");
+  QTest::addColumn<QSize>("size");
+  QTest::addColumn<int>("format");  // QImage::Format
+  QTest::addColumn<int>("reason");  // the errno the message must name
+  // The last frames' names are taken by directories: 8, 9 and 10 of 10.
+  QTest::newRow("names taken by directories")
+      << "directories" << QSize(16, 16) << int(QImage::Format_Grayscale8) << EISDIR;
+  QTest::newRow("folder removed") << "removed" << QSize(16, 16) << int(QImage::Format_Grayscale8)
+                                  << ENOENT;
+  // 64 KiB of tmpfs: frames.csv and seven images of two pages each fit;
+  // an image this small goes out in one write, its last bytes with it.
+  QTest::newRow("disk full, small images")
+      << "full" << QSize(64, 64) << int(QImage::Format_Grayscale8) << ENOSPC;
+  // Images of 15 pages: the disk fills in the middle of the third.
+  QTest::newRow("disk full, large images")
+      << "full" << QSize(160, 120) << int(QImage::Format_RGB888) << ENOSPC;
+}
+
+void TestFrameRecorder::writeErrorsAreCountedAndNamed() {
+  QFETCH(QString, fault);
+  QFETCH(QSize, size);
+  QFETCH(int, format);
+  QFETCH(int, reason);
+  QTemporaryDir directory;
+  QString base = directory.path();
+  if (fault == QLatin1String("full")) {
+    base = privateTmpfsFolder();
+    if (base.isEmpty()) {
+      RUN_ROW_ON_PRIVATE_TMPFS(size.width() == 64 ? 64 : 128);
+      return;
+    }
+  }
+  const QString folder = QDir(base).filePath(QStringLiteral("run"));
+  const int sets = 3;
+  const quint64 frames = 10;
+  FrameRecorder recorder(folder, FrameRecorder::Format::Png);
+  QSignalSpy failures(&recorder, &FrameRecorder::failed);
+  QString error;
+  QVERIFY2(recorder.start(&error), qPrintable(error));
+  if (fault == QLatin1String("directories")) {
+    for (quint64 number = 8; number <= frames; ++number)
+      QVERIFY(QDir(folder).mkdir(
+          FrameRecorder::fileName(number, int(number % sets), FrameRecorder::Format::Png)));
+  }
+  for (quint64 number = 1; number <= frames; ++number) {
+    if (fault == QLatin1String("removed") && number == 4) QVERIFY(QDir(folder).removeRecursively());
+    recorder.offer(noiseFrame(size, QImage::Format(format), number, int(number % sets)));
+    // One at a time: each frame meets the disk as the one before left it.
+    QTRY_COMPARE(recorder.counts().pending(), quint64(0));
+  }
+  recorder.stop();
+
+  // The failure ended the recording once and names the file and the cause.
+  QVERIFY(recorder.hasFailed());
+  QCOMPARE(failures.count(), 1);
+  const QString cause = qt_error_string(reason);
+  QVERIFY2(recorder.errorString().contains(cause),
+           qPrintable(recorder.errorString() + QStringLiteral(" lacks ") + cause));
+  QVERIFY2(recorder.errorString().contains(QDir::toNativeSeparators(folder)),
+           qPrintable(recorder.errorString()));
+  // Every frame is accounted for: the failing one and the later ones as
+  // failed.
+  const RecorderCounts counts = recorder.counts();
+  QCOMPARE(counts.captured, frames);
+  QCOMPARE(counts.written + counts.dropped + counts.failed, counts.captured);
+  QCOMPARE(counts.dropped, quint64(0));
+  QVERIFY(counts.failed >= 1);
+  QCOMPARE(recorder.framesFailed(), counts.failed);
+  if (fault == QLatin1String("directories")) QCOMPARE(counts.written, quint64(7));
+  if (fault == QLatin1String("removed")) QCOMPARE(counts.written, quint64(3));
+  if (fault == QLatin1String("full"))  // the disk filled part of the way
+    QVERIFY2(counts.written >= 1 && counts.written < frames,
+             qPrintable(QString::number(counts.written)));
+  if (fault == QLatin1String("removed")) return;  // nothing of the recording is left
+
+  // frames.csv lists the written frames, each image complete (the noise
+  // comes back pixel for pixel); no other image is left in the folder.
+  const QStringList lines = csvLines(folder);
+  QCOMPARE(quint64(lines.size() - 1), counts.written);
+  QStringList listed;
+  for (int i = 1; i < lines.size(); ++i) {
+    const QStringList fields = lines[i].split(QLatin1Char(','));
+    QCOMPARE(fields.size(), 10);
+    QCOMPARE(fields[0].toULongLong(), quint64(i));
+    const QImage image(QDir(folder).filePath(fields[9]));
+    QVERIFY2(!image.isNull(), qPrintable(fields[9] + QStringLiteral(" is not a complete image")));
+    QCOMPARE(image.convertToFormat(QImage::Format(format)),
+             noiseImage(size.width(), size.height(), QImage::Format(format), quint64(i)));
+    listed << fields[9];
+  }
+  QCOMPARE(QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name), listed);
+}
+
+void TestFrameRecorder::stopReturnsWhileTheDiskStalls() {
+  QTemporaryDir directory;
+  const QString folder = directory.filePath(QStringLiteral("run"));
+  FrameRecorder recorder(folder, FrameRecorder::Format::Png);
+  QSignalSpy finished(&recorder, &FrameRecorder::finished);
+  QString error;
+  QVERIFY2(recorder.start(&error), qPrintable(error));
+  // The first image's open() waits: a disk that stops answering.
+  StalledFiles stalled(
+      {QDir(folder).filePath(FrameRecorder::fileName(1, 0, FrameRecorder::Format::Png))}, 20000);
+  QVERIFY(stalled.ok());
+  const QSize size(32, 32);
+  for (quint64 number = 1; number <= 5; ++number)
+    QVERIFY(recorder.offer(noiseFrame(size, QImage::Format_Grayscale8, number, 0)));
+  recorder.requestStop();
+  // Back at once, with the disk still stalled and the frames still queued.
+  QVERIFY(!stalled.gaveUp());
+  QVERIFY(!recorder.isFinished());
+  QCOMPARE(recorder.counts().captured, quint64(5));
+  QCOMPARE(recorder.counts().written, quint64(0));
+  // A frame offered while stopping is not written, but counted.
+  QVERIFY(!recorder.offer(noiseFrame(size, QImage::Format_Grayscale8, 6, 0)));
+
+  stalled.release();
+  QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+  QVERIFY(recorder.isFinished());
+  recorder.stop();  // joins a finished worker
+  const RecorderCounts counts = recorder.counts();
+  QCOMPARE(counts.captured, quint64(6));
+  QCOMPARE(counts.written, quint64(5));
+  QCOMPARE(counts.dropped, quint64(1));
+  QCOMPARE(counts.failed, quint64(0));
+  QVERIFY(!recorder.hasFailed());
+  QCOMPARE(csvLines(folder).size(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestFrameRecorder)

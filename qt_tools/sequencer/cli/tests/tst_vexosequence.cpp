@@ -10,12 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSharedPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
 
+#include "privatetmpfs.h"
 #include "sequencer.h"
 #include "simulatorsession.h"
 #include "vexocamera.h"
@@ -46,6 +49,8 @@ class TestVexoSequence : public QObject {
   void lastFramesThatCannotBeWritten();
   void numbersOutOfRange_data();
   void numbersOutOfRange();
+  void writeErrorsEndTheRunHonestly_data();
+  void writeErrorsEndTheRunHonestly();
   void runsWithoutScreenOrWidgets();
 
  private:
@@ -452,6 +457,75 @@ void TestVexoSequence::numbersOutOfRange() {
   for (const QString &mention : mentions) QVERIFY2(errors.contains(mention), qPrintable(errors));
   auto camera = QSharedPointer<VexoCamera>::create(1);
   QVERIFY(!Sequencer(camera).isSequencerModeEnabled());
+void TestVexoSequence::writeErrorsEndTheRunHonestly_data() {
+  QTest::addColumn<QString>("fault");
+  QTest::addColumn<int>("reason");  // the errno the message names
+  // 10 MiB of tmpfs hold two of the camera's 3.9 MB images.
+  QTest::newRow("disk full") << "full" << ENOSPC;
+  // Directories named like the last two frames' files (the camera's set
+  // in the name may be any of the ring's).
+  QTest::newRow("last frames' names taken by directories") << "directories" << EISDIR;
+}
+
+void TestVexoSequence::writeErrorsEndTheRunHonestly() {
+  QFETCH(QString, fault);
+  QFETCH(int, reason);
+  const QString file = m_files.filePath(QStringLiteral("ring.xml"));
+  QVERIFY(writeFile(file, sequenceFile(QStringLiteral("VX-U13C"), 0, kRing)));
+  const int frames = 10;
+  const QStringList arguments{
+      "run", file, "--camera", "1", "--frames", QString::number(frames), "--period", "50"};
+  QString out = m_files.filePath(QStringLiteral("out"));
+  QString text;
+  int exitCode = -1;
+  if (fault == QLatin1String("full")) {
+    // The program runs on the tmpfs in a namespace of its own; what it left
+    // there is copied out before the namespace (and the tmpfs) goes.
+    QTemporaryDir mountPoint;
+    const QString script = QStringLiteral(
+        "\"$@\" --out \"$VEXO_TEST_TMPFS/out\"; status=$?; cp -r \"$VEXO_TEST_TMPFS/out\" \"$0\"; "
+        "exit $status");
+    const private_tmpfs::Outcome outcome = private_tmpfs::runOnTmpfs(
+        mountPoint.path(), 10240,
+        QStringList{"sh", "-c", script, out, QStringLiteral(VEXO_SEQUENCE_PROGRAM)} + arguments,
+        120000, &exitCode);
+    if (!outcome.skipReason.isEmpty()) QSKIP(qPrintable(outcome.skipReason));
+    text = outcome.output;
+  } else {
+    QVERIFY(QDir().mkpath(out));
+    for (int number = frames - 1; number <= frames; ++number)
+      for (const SetSpec &set : kRing)
+        QVERIFY(QDir(out).mkdir(QStringLiteral("%1_set%2.png")
+                                    .arg(number, 6, 10, QLatin1Char('0'))
+                                    .arg(set.number, 2, 10, QLatin1Char('0'))));
+    QString output, errors;
+    exitCode = run(arguments + QStringList{"--out", out}, &output, &errors);
+    text = output + errors;
+  }
+  // The run ends with the cannot-write exit, names the cause and accounts
+  // for every frame it captured.
+  QVERIFY2(exitCode == 2, qPrintable(text));
+  QVERIFY2(text.contains(qt_error_string(reason)), qPrintable(text));
+  const QRegularExpressionMatch summary =
+      QRegularExpression(
+          QStringLiteral("(\\d+) frames in \\S+ s, (\\d+) written, (\\d+) dropped, (\\d+) failed"))
+          .match(text);
+  QVERIFY2(summary.hasMatch(), qPrintable(text));
+  const int captured = summary.captured(1).toInt();
+  const int written = summary.captured(2).toInt();
+  const int failed = summary.captured(4).toInt();
+  QCOMPARE(written + summary.captured(3).toInt() + failed, captured);
+  QVERIFY2(failed >= 1, qPrintable(text));
+  // What frames.csv lists is on disk, complete; nothing else is.
+  const QStringList rows = csvRows(out);
+  QCOMPARE(rows.size(), written);
+  QStringList listed;
+  for (const QString &row : rows) {
+    const QString name = row.section(',', 9);
+    QVERIFY2(!QImage(QDir(out).filePath(name)).isNull(), qPrintable(name));
+    listed << name;
+  }
+  QCOMPARE(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name), listed);
 }
 
 // The program is for rigs without a screen: neither it nor a library it

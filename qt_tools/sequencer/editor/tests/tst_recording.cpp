@@ -1,9 +1,12 @@
 // tst_recording.cpp - the editor's Record action against the simulator:
 // enabled only while the sequencer runs, records the run's frames in the
 // format kept in the settings, shows its figures in the status bar, and a
-// failing folder ends the recording with a message while the run goes on.
+// failing folder ends the recording with a message while the run goes on;
+// a stop returns while a stalled disk still holds the queue, and a failure
+// while the queue is written is shown.
 #include <QDir>
 #include <QLabel>
+#include <cerrno>
 #include <memory>
 
 #include "mainwindow.h"
@@ -12,6 +15,7 @@
 #include "recordingcontroller.h"
 #include "sequencerfeatures.h"
 #include "simulatorsession.h"
+#include "stalledfiles.h"
 
 class TestRecording : public QObject {
   Q_OBJECT
@@ -23,6 +27,7 @@ class TestRecording : public QObject {
   void recordsTheRun_data();
   void recordsTheRun();
   void failingFolderEndsOnlyTheRecording();
+  void stopWritesTheQueueWithoutBlockingTheWindow();
 
  private:
   // A window on camera 1 with three sets of exposure in a closed ring, its recorder writing
@@ -32,6 +37,9 @@ class TestRecording : public QObject {
     return m_window->findChild<QAction *>(QString::fromLatin1(name));
   }
   QStringList csvRows(const QString &folder) const;
+  // The paths frame `number` may have in `folder`, one per set the camera
+  // may be in: the boxes' sets and those their paths lead to.
+  static QStringList framePaths(const QString &folder, quint64 number);
 
   std::unique_ptr<SimulatorSession> m_session;
   QTemporaryDir m_settings;
@@ -82,6 +90,14 @@ QStringList TestRecording::csvRows(const QString &folder) const {
   return rows;
 }
 
+QStringList TestRecording::framePaths(const QString &folder, quint64 number) {
+  QStringList paths;
+  for (int set = 0; set < 16; ++set)
+    paths << QDir(folder).filePath(
+        FrameRecorder::fileName(number, set, FrameRecorder::Format::Png));
+  return paths;
+}
+
 void TestRecording::recordsTheRun_data() {
   QTest::addColumn<QString>("keptFormat");
   QTest::addColumn<QString>("extension");
@@ -111,6 +127,9 @@ void TestRecording::recordsTheRun() {
     QVERIFY(status && status->text().startsWith(QLatin1String("Recording: ")));
     record->setChecked(false);
     QVERIFY(!m_controller->isRecording());
+    // The queue is written after the stop; Record comes back when it is.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->isWritingQueue(), 30000);
+    QVERIFY(record->isEnabled());
     const QStringList files =
         QDir(folder).entryList({QStringLiteral("*.") + extension}, QDir::Files, QDir::Name);
     const QStringList rows = csvRows(folder);
@@ -145,6 +164,66 @@ void TestRecording::failingFolderEndsOnlyTheRecording() {
   QCOMPARE(m_answerer->boxes[0].icon, QMessageBox::Critical);
   QVERIFY2(m_answerer->boxes[0].text.contains(QDir::toNativeSeparators(folder)),
            qPrintable(m_answerer->boxes[0].text));
+  QVERIFY(action("action_run")->isChecked());  // the run goes on
+  QVERIFY(record->isEnabled());
+}
+
+void TestRecording::stopWritesTheQueueWithoutBlockingTheWindow() {
+  openWindow();
+  action("action_run")->setChecked(true);
+  QAction *record = action("action_record");
+  record->setChecked(true);
+  const QString folder = m_controller->recordingFolder();
+  // The disk stops answering at frame 4, and the names of frames 5 and 6
+  // are taken by directories: the queue written after the stop fails there.
+  StalledFiles stalled(framePaths(folder, 4), 20000);
+  QVERIFY(stalled.ok());
+  for (quint64 number : {5, 6})
+    for (const QString &path : framePaths(folder, number)) QVERIFY(QDir().mkdir(path));
+  QTRY_VERIFY_WITH_TIMEOUT(m_controller->counts().captured >= 8, 30000);
+  QCOMPARE(m_controller->counts().written, quint64(3));
+
+  record->setChecked(false);
+  // Back in the window's event loop while the writer still waits.
+  QVERIFY2(!stalled.gaveUp(), "stopping the recording waited for the disk");
+  QVERIFY(!m_controller->isRecording());
+  QVERIFY(m_controller->isWritingQueue());
+  QVERIFY(!record->isEnabled());  // until the queue is written
+  auto *status = m_window->findChild<QLabel *>(QStringLiteral("label_recording"));
+  QVERIFY(status);
+  QTRY_VERIFY2(status->text().startsWith(QLatin1String("Writing the recording: ")),
+               qPrintable(status->text()));
+  const RecorderCounts stopped = m_controller->counts();
+  QVERIFY2(status->text().contains(QStringLiteral("%1 frames left").arg(stopped.pending())),
+           qPrintable(status->text()));
+
+  stalled.release();
+  QTRY_VERIFY_WITH_TIMEOUT(!m_controller->isWritingQueue(), 60000);
+  QVERIFY(stalled.passed());
+  // The failure is shown, with its cause, and every frame is accounted for.
+  QList<ShownBox> errors;
+  QTRY_VERIFY([&] {
+    errors.clear();
+    for (const ShownBox &box : qAsConst(m_answerer->boxes))
+      if (box.icon == QMessageBox::Critical) errors << box;
+    return !errors.isEmpty();
+  }());
+  QCOMPARE(errors.size(), 1);
+  const QString text = errors[0].text;
+  QVERIFY2(text.contains(qt_error_string(EISDIR)), qPrintable(text));
+  QVERIFY2(text.contains(QDir::toNativeSeparators(folder)), qPrintable(text));
+  const RecorderCounts counts = m_controller->counts();
+  QCOMPARE(counts.captured, stopped.captured);
+  QCOMPARE(counts.written, quint64(4));
+  QCOMPARE(counts.written + counts.dropped + counts.failed, counts.captured);
+  QVERIFY(counts.failed >= 2);  // frame 5 and what was queued behind it
+  QCOMPARE(quint64(csvRows(folder).size()), counts.written);
+  QCOMPARE(status->text(), QStringLiteral("Recording ended: %1 frames written, %2 dropped, %3 "
+                                          "failed of %4 captured")
+                               .arg(counts.written)
+                               .arg(counts.dropped)
+                               .arg(counts.failed)
+                               .arg(counts.captured));
   QVERIFY(action("action_run")->isChecked());  // the run goes on
   QVERIFY(record->isEnabled());
 }
