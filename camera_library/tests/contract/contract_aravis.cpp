@@ -37,12 +37,17 @@ class AravisImplementation : public Implementation {
   // camera at the first address as Ethernet.
   uint32_t deviceUnderTest() const override { return inProcess_ ? 1 : 1001; }
   bool honoursSoftwareTrigger() const override { return !inProcess_; }
-  // Pulling a fake camera out and back in is not offered yet: the
-  // power-cycle tests skip with this reason until unplugCamera() and
-  // plugCamera() take the fake away and bring it back power-cycled.
+  // The GigE Vision fake is pulled out by stopping it and plugged back by
+  // starting a new one, which boots with its power-on state like a camera
+  // switched off and on. The in-process fake cannot be taken away.
   bool canPowerCycle(std::string *why) const override {
-    *why = "the Aravis fakes cannot be pulled out and plugged back yet";
-    return false;
+    if (inProcess_) *why = "Aravis's in-process fake cannot be pulled out and plugged back";
+    return !inProcess_;
+  }
+  void unplugCamera() override { fake_.reset(); }
+  void plugCamera() override {
+    fake_ = std::make_unique<vexo_arv_fake::GvFake>(vexo_arv_fake::GvFake::Options{});
+    ASSERT_TRUE(fake_->running());
   }
 
  private:

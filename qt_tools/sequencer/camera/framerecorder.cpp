@@ -64,10 +64,12 @@ QString FrameRecorder::extension(Format format) {
 
 QString FrameRecorder::fileName(quint64 frame, int set, Format format) {
   // QString::arg with integers ignores the locale: no group separators.
+  const QString setName = set == VEXO_SEQUENCER_SET_UNKNOWN
+                              ? QStringLiteral("unknown")
+                              : QStringLiteral("%1").arg(set, 2, 10, QLatin1Char('0'));
   return QStringLiteral("%1_set%2.%3")
       .arg(frame, 6, 10, QLatin1Char('0'))
-      .arg(set, 2, 10, QLatin1Char('0'))
-      .arg(extension(format));
+      .arg(setName, extension(format));
 }
 
 FrameRecorder::FrameRecorder(const QString &folder, Format format, int queueCapacity,
@@ -291,17 +293,20 @@ bool FrameRecorder::write(const Entry &entry, QString *error) {
   }
   const RecordedFrame &f = entry.frame;
   // QString::number formats with a decimal point whatever the locale.
-  const QString line = QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,")
-                           .arg(entry.number)
-                           .arg(f.set)
-                           .arg(QString::number(f.exposureMs, 'f', 3))
-                           .arg(f.gain[0])
-                           .arg(f.gain[1])
-                           .arg(f.gain[2])
-                           .arg(f.gain[3])
-                           .arg(f.cameraTimestampUs)
-                           .arg(f.hostTime.toString(Qt::ISODateWithMs)) +
-                       name + QLatin1Char('\n');
+  const QString line =
+      QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,")
+          .arg(entry.number)
+          // An image whose set the library could not follow
+          // has none: the column stays empty.
+          .arg(f.set == VEXO_SEQUENCER_SET_UNKNOWN ? QString() : QString::number(f.set))
+          .arg(QString::number(f.exposureMs, 'f', 3))
+          .arg(f.gain[0])
+          .arg(f.gain[1])
+          .arg(f.gain[2])
+          .arg(f.gain[3])
+          .arg(f.cameraTimestampUs)
+          .arg(f.hostTime.toString(Qt::ISODateWithMs)) +
+      name + QLatin1Char('\n');
   if (!appendCsvLine(line.toUtf8(), &reason)) {
     *error = tr("Recording stopped: cannot write %1: %2")
                  .arg(QDir::toNativeSeparators(m_csv.fileName()), reason);

@@ -65,7 +65,8 @@ class FrameRecorder : public QObject, public FrameTap {
   static bool formatFromName(const QString &name, Format *format);
   static QString formatName(Format format);
   static QString extension(Format format);
-  // The file name of a frame: frame number with six digits, set with two.
+  // The file name of a frame: frame number with six digits, set with two
+  // ("unknown" for VEXO_SEQUENCER_SET_UNKNOWN).
   static QString fileName(quint64 frame, int set, Format format);
 
   FrameRecorder(const QString &folder, Format format, int queueCapacity = kDefaultQueueCapacity,

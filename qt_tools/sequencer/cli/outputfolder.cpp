@@ -10,7 +10,8 @@ namespace {
 
 // A recorded frame's file name: frame number, set, png or tif.
 bool isFrameImage(const QString &name) {
-  static const QRegularExpression pattern(QStringLiteral("^\\d{6,}_set\\d{2,}\\.(png|tif)$"));
+  static const QRegularExpression pattern(
+      QStringLiteral("^\\d{6,}_set(\\d{2,}|unknown)\\.(png|tif)$"));
   return pattern.match(name).hasMatch();
 }
 

@@ -106,7 +106,8 @@ void TestFrameRecorder::filesAndCsvAgree() {
   FrameRecorder recorder(folder, fileFormat);
   QString error;
   QVERIFY2(recorder.start(&error), qPrintable(error));
-  const int sets[] = {0, 1, 2, 0};
+  // The third frame's set could not be followed by the library.
+  const int sets[] = {0, 1, VEXO_SEQUENCER_SET_UNKNOWN, 0};
   const double exposures[] = {2.5, 10.0, 20.25, 2.5};
   for (int i = 0; i < 4; ++i) {
     MemoryFrame frame(33, 7, bitsPerPixel, (unsigned char)(40 * (i + 1)));
@@ -126,12 +127,18 @@ void TestFrameRecorder::filesAndCsvAgree() {
     const QStringList fields = lines[i + 1].split(QLatin1Char(','));
     QCOMPARE(fields.size(), 10);
     QCOMPARE(fields[0].toInt(), i + 1);
-    QCOMPARE(fields[1].toInt(), sets[i]);
+    // No set number for an image of no known set: the column stays empty.
+    QCOMPARE(fields[1], i == 2 ? QString() : QString::number(sets[i]));
     QCOMPARE(fields[2], QString::number(exposures[i], 'f', 3));  // decimal point in any locale
     QCOMPARE(fields[3].toInt(), i);
     QCOMPARE(fields[7].toULongLong(), 1000u * quint64(i + 1));
     const QString name = fields[9];
     QCOMPARE(name, FrameRecorder::fileName(quint64(i + 1), sets[i], fileFormat));
+    QCOMPARE(name.section(QLatin1Char('.'), 0, 0),
+             i == 2 ? QStringLiteral("000003_setunknown")
+                    : QStringLiteral("%1_set%2")
+                          .arg(i + 1, 6, 10, QLatin1Char('0'))
+                          .arg(sets[i], 2, 10, QLatin1Char('0')));
     QImage image(QDir(folder).filePath(name));
     QVERIFY2(!image.isNull(), qPrintable(name));
     QCOMPARE(image.size(), QSize(33, 7));

@@ -457,6 +457,8 @@ void TestVexoSequence::numbersOutOfRange() {
   for (const QString &mention : mentions) QVERIFY2(errors.contains(mention), qPrintable(errors));
   auto camera = QSharedPointer<VexoCamera>::create(1);
   QVERIFY(!Sequencer(camera).isSequencerModeEnabled());
+}
+
 void TestVexoSequence::writeErrorsEndTheRunHonestly_data() {
   QTest::addColumn<QString>("fault");
   QTest::addColumn<int>("reason");  // the errno the message names
