@@ -118,8 +118,13 @@ class ContractPowerCycle : public ContractTest {
     ASSERT_EQ(cl_set_trigger_mode(camera, VEXO_TRIGGER_SOFTWARE), VEXO_SUCCESS);
     VexoFlashParams flash{250, 1500};
     ASSERT_EQ(cl_flash(camera, VEXO_FLASH_SET_PARAMS, &flash, sizeof(flash)), VEXO_SUCCESS);
+    // A camera without a flash output of its own refuses the mode with
+    // "not supported by this model"; the mode then stays at its power-on
+    // value on both sides of the power cycle.
     uint32_t flashMode = VEXO_FLASH_MODE_HIGH_ACTIVE;
-    ASSERT_EQ(cl_flash(camera, VEXO_FLASH_SET_MODE, &flashMode, sizeof(flashMode)), VEXO_SUCCESS);
+    const int32_t modeResult = cl_flash(camera, VEXO_FLASH_SET_MODE, &flashMode, sizeof(flashMode));
+    ASSERT_TRUE(modeResult == VEXO_SUCCESS || modeResult == VEXO_NOT_SUPPORTED_BY_MODEL)
+        << modeResult;
   }
 
   // Fills set 1 of the sequencer with an exposure the handle does not keep,

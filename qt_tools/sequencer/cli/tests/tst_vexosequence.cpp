@@ -477,7 +477,9 @@ void TestVexoSequence::writeErrorsEndTheRunHonestly() {
   const int frames = 10;
   const QStringList arguments{
       "run", file, "--camera", "1", "--frames", QString::number(frames), "--period", "50"};
-  QString out = m_files.filePath(QStringLiteral("out"));
+  // A folder of its own for each row: a run refuses a folder that holds
+  // another run's recording.
+  QString out = m_files.filePath(QStringLiteral("out-") + fault);
   QString text;
   int exitCode = -1;
   if (fault == QLatin1String("full")) {
