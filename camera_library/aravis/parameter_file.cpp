@@ -180,8 +180,9 @@ int32_t Camera::saveParameterFile(const std::string &path) {
   ini.number("sensor_whitebalance", 0);
   const std::string &text = ini.text();
   std::fwrite(text.data(), 1, text.size(), file);
-  const bool ok = std::fflush(file) == 0 && !std::ferror(file);
-  std::fclose(file);
+  const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+  // Closing is the last write: a file system may report a full disk only here.
+  const bool ok = std::fclose(file) == 0 && flushed;
   if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());
     return VEXO_FILE_WRITE_OPEN_ERROR;
