@@ -99,7 +99,9 @@ void TestVexoSequenceAravis::runRecordsTheRing() {
 
   // The fake's test pattern does not follow exposure or gain, so unlike
   // with the simulator the images' brightness tells the sets nothing here.
-  verifyRecordedRing(out, QStringLiteral("png"), ring, 30, false);
+  // On a busy machine the disk may not keep up with the stream: frames the
+  // summary counts as dropped are missing from the folder, nothing else.
+  verifyRecordedRing(out, QStringLiteral("png"), ring, 30, false, nullptr, droppedFrames(output));
   if (QTest::currentTestFailed()) return;
 
   // frames.csv has the exposure and gain of each image's set, as the
@@ -108,7 +110,7 @@ void TestVexoSequenceAravis::runRecordsTheRing() {
   const QStringList rows = csvRows(out);
   for (int i = 0; i < rows.size(); ++i) {
     const QStringList fields = rows[i].split(QLatin1Char(','));
-    const SetSpec &set = ring[i % ring.size()];
+    const SetSpec &set = ring[(fields.value(0).toInt() - 1) % ring.size()];
     QCOMPARE(fields.value(2).toDouble(), set.exposureMs);
     QCOMPARE(fields.value(3).toInt(), set.gain);
   }

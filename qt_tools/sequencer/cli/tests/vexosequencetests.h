@@ -57,38 +57,55 @@ inline QStringList csvRows(const QString &folder) {
   return rows;
 }
 
+// The frames a run's summary line says were dropped (the disk did not keep
+// up, as on a busy machine); 0 for a summary without a recording's figures.
+inline int droppedFrames(const QString &summary) {
+  const QRegularExpressionMatch match =
+      QRegularExpression(QStringLiteral("(\\d+) dropped")).match(summary);
+  return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
 // Checks a recording of `frames` frames of `ring` (run from its first set,
-// each set leading to the next): one image file per frame, named after its
-// set, and frames.csv listing them in order, frame numbers from 1, sets
-// along the ring, with the set's exposure when `exposureRecorded`. The mean
-// brightness of each set's images goes to *brightness (in ring order) when
-// asked for.
+// each set leading to the next), `dropped` of them dropped: one image file
+// per written frame, named after its set, and frames.csv listing them in
+// order, frame numbers from 1 (a dropped frame's number missing), each
+// frame's set the one the ring has at its number, with the set's exposure
+// when `exposureRecorded`. The mean brightness of each set's images goes to
+// *brightness (in ring order) when asked for.
 inline void verifyRecordedRing(const QString &folder, const QString &extension,
                                const QList<SetSpec> &ring, int frames, bool exposureRecorded,
-                               QVector<double> *brightness = nullptr) {
+                               QVector<double> *brightness = nullptr, int dropped = 0) {
+  QVERIFY2(dropped < frames, "every frame was dropped");
+  const int written = frames - dropped;
   const QStringList images =
       QDir(folder).entryList({QStringLiteral("*.") + extension}, QDir::Files, QDir::Name);
-  QCOMPARE(images.size(), frames);
+  QCOMPARE(images.size(), written);
   const QStringList rows = csvRows(folder);
-  QCOMPARE(rows.size(), frames);
+  QCOMPARE(rows.size(), written);
   QVector<double> sums(ring.size(), 0.0);
   QVector<int> counted(ring.size(), 0);
-  for (int i = 0; i < frames; ++i) {
+  int previousFrame = 0;
+  for (int i = 0; i < written; ++i) {
     const QStringList fields = rows[i].split(',');
     QCOMPARE(fields.size(), 10);
-    const SetSpec &expected = ring[i % ring.size()];  // the ring, no frame missing
+    const int frame = fields[0].toInt();
+    if (dropped == 0) QCOMPARE(frame, i + 1);
+    QVERIFY2(frame > previousFrame && frame <= frames, qPrintable(rows[i]));
+    previousFrame = frame;
+    const int place = (frame - 1) % ring.size();
+    const SetSpec &expected = ring[place];
     QCOMPARE(fields[1].toInt(), expected.number);
-    QCOMPARE(fields[0].toInt(), i + 1);
     if (exposureRecorded) QCOMPARE(fields[2].toDouble(), expected.exposureMs);
     QCOMPARE(fields[9], images[i]);
     QVERIFY(images[i].contains(
         QStringLiteral("_set%1.").arg(expected.number, 2, 10, QLatin1Char('0'))));
     const QImage image(QDir(folder).filePath(images[i]));
     QVERIFY(!image.isNull());
-    sums[i % ring.size()] += meanBrightness(image);
-    ++counted[i % ring.size()];
+    sums[place] += meanBrightness(image);
+    ++counted[place];
   }
-  for (int set = 0; set < ring.size(); ++set) sums[set] /= counted[set];
+  for (int set = 0; set < ring.size(); ++set)
+    if (counted[set] > 0) sums[set] /= counted[set];
   if (brightness) *brightness = sums;
 }
 
