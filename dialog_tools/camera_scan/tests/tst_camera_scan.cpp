@@ -535,7 +535,7 @@ class TestCameraScan : public QObject {
     // The wait cursor was shown for the upload and goes once the GUI thread is
     // idle again.
     QVERIFY(vexo_dlg::waitCursorShown());
-    QTRY_VERIFY(!vexo_dlg::waitCursorShown());
+    QTRY_VERIFY_WITH_TIMEOUT(!vexo_dlg::waitCursorShown(), 30000);
 
     // The second open passes what the first one left, with bit 0x10000 added.
     const QStringList opens = traceOf(QStringLiteral("cl_open_camera"));

@@ -209,7 +209,7 @@ class TestDialogFramework : public QObject {
     VexoWindow *window = dialog.window();
     std::thread poster([window] { window->post(window->context, 0x500, 0x1000, 7); });
     poster.join();
-    QTRY_COMPARE(dialog.events.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.events.size(), 2, 30000);
     QCOMPARE(dialog.events.last(), QStringLiteral("message 4096 7"));
     QVERIFY(dialog.messageOnGuiThread);
   }
@@ -234,7 +234,7 @@ class TestDialogFramework : public QObject {
     // A draw from another thread arrives on the GUI thread.
     std::thread drawer([window, &pixels] { window->draw(window->context, pixels, 2, 1, 12, 2); });
     drawer.join();
-    QTRY_VERIFY(picture->showsFrame());
+    QTRY_VERIFY_WITH_TIMEOUT(picture->showsFrame(), 30000);
     // A short pitch is refused, not read past the buffer.
     const int before = picture->drawCount();
     window->draw(window->context, pixels, 4, 1, 12, 2);
@@ -394,7 +394,7 @@ class TestDialogFramework : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QPoint overPicture = dialog.itemRect(16).topLeft() + QPoint(3, 4);
     QTest::mouseMove(&dialog, overPicture);
-    QTRY_COMPARE(dialog.lastMove, overPicture);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.lastMove, overPicture, 30000);
     QCOMPARE(dialog.childAt(overPicture), nullptr);  // the picture is transparent to the mouse
   }
 
@@ -451,7 +451,7 @@ class TestDialogFramework : public QObject {
     showWaitCursorUntilIdle();
     QVERIFY(waitCursorShown());
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    QTRY_VERIFY(!waitCursorShown());
+    QTRY_VERIFY_WITH_TIMEOUT(!waitCursorShown(), 30000);
     QVERIFY(!QApplication::overrideCursor());
   }
 };

@@ -126,7 +126,8 @@ void TestAutomationServer::createGivesTheBusNameUp() {
   QDBusConnection client = connectClient("client");
   QCOMPARE(callFactory(client, "CreateInstance", {}, pixel_peek::kAutomationBusName).type(),
            QDBusMessage::ReplyMessage);
-  QTRY_VERIFY(!bus->isServiceRegistered(pixel_peek::kAutomationBusName).value());
+  QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(pixel_peek::kAutomationBusName).value(),
+                           30000);
   // The instance still serves its client through its unique name.
   QCOMPARE(callFactory(client, "CreateInstance").type(), QDBusMessage::ReplyMessage);
   QCOMPARE(server_->objectCount(), 2);

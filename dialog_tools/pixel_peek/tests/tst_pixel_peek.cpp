@@ -553,7 +553,7 @@ class TestPixelPeek : public QObject {
     QTest::mouseMove(dialog.get(), QPoint(1, 1));
     const int magnifierDraws = dialog->picture(IDC_PEEK)->drawCount();
     QTest::mouseMove(dialog.get(), displayPoint(*dialog, 40, 25));
-    QTRY_COMPARE(dialog->itemText(IDC_POSITION_X), QString::number(under.x()));
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->itemText(IDC_POSITION_X), QString::number(under.x()), 30000);
     QCOMPARE(dialog->itemText(IDC_POSITION_Y), QString::number(under.y()));
     QCOMPARE(dialog->itemText(IDC_PIXEL_VALUE_1), firstValue);
     QCOMPARE(dialog->picture(IDC_PEEK)->drawCount(), magnifierDraws + 1);

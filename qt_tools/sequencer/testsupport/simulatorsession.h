@@ -15,6 +15,11 @@
 #include "vexo_api_loader.h"
 #include "vexo_sim_control_loader.h"
 
+// The bound of a test's wait on the camera, its threads or the event loop:
+// long enough for ThreadSanitizer on a busy machine (QTRY_*'s default of 5 s
+// is not); a passing test waits only as long as the thing takes.
+constexpr int kSlowMachineWaitMs = 30000;
+
 class SimulatorSession {
  public:
   // Points VEXO_SIM_STATE at a fresh directory, loads the library that

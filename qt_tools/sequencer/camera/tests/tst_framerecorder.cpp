@@ -115,7 +115,7 @@ void TestFrameRecorder::filesAndCsvAgree() {
                           frame.bytes.data(), frame.width, frame.height, frame.bitsPerPixel,
                           frame.pitch);
     // One at a time: this test is about the files, not the queue.
-    QTRY_COMPARE(recorder.framesWritten(), quint64(i + 1));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.framesWritten(), quint64(i + 1), 30000);
   }
   recorder.stop();
   QCOMPARE(recorder.framesDropped(), quint64(0));
@@ -217,7 +217,7 @@ void TestFrameRecorder::failingWriteEndsRecording() {
   frame.image = QImage(8, 8, QImage::Format_Grayscale8);
   frame.image.fill(0);
   QVERIFY(recorder.offer(frame));
-  QTRY_VERIFY(recorder.hasFailed());
+  QTRY_VERIFY_WITH_TIMEOUT(recorder.hasFailed(), 30000);
   QCOMPARE(failures.count(), 1);
   QVERIFY2(recorder.errorString().contains(QLatin1String("000001_set00.png")),
            qPrintable(recorder.errorString()));
@@ -275,7 +275,7 @@ void TestFrameRecorder::writeErrorsAreCountedAndNamed() {
     if (fault == QLatin1String("removed") && number == 4) QVERIFY(QDir(folder).removeRecursively());
     recorder.offer(noiseFrame(size, QImage::Format(format), number, int(number % sets)));
     // One at a time: each frame meets the disk as the one before left it.
-    QTRY_COMPARE(recorder.counts().pending(), quint64(0));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.counts().pending(), quint64(0), 30000);
   }
   recorder.stop();
 

@@ -321,8 +321,10 @@ void TestFaultMatrix::verifyRecording(const QString &folder, bool followsRing) {
   }
   QCOMPARE(QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name), listed);
   if (followsRing) {
+    // Record comes on once the run has started, so the first frame recorded
+    // may be of any set (the capture thread does not wait for the click);
+    // from there on every frame follows the ring.
     QCOMPARE(counts.dropped, quint64(0));
-    QCOMPARE(sets.first(), kRing.first());
     QVERIFY2(offTheRing(sets).isEmpty(), qPrintable(offTheRing(sets)));
   }
 }

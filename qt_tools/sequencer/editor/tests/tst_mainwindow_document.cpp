@@ -86,7 +86,7 @@ void TestMainWindowDocument::titleNamesTheFileAndMarksChanges() {
   // A new set box is a change, shown without a file as well.
   clickTool("action_addsequence");
   QCOMPARE(workspace()->sets().size(), 1);
-  QTRY_COMPARE(shownTitle(), QStringLiteral("Vexo Sequencer*"));
+  QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), QStringLiteral("Vexo Sequencer*"), kSlowMachineWaitMs);
 
   save(QStringLiteral("first"));
   QVERIFY2(m_answerer->boxes.isEmpty(), qPrintable(m_answerer->texts().join('|')));
@@ -94,7 +94,8 @@ void TestMainWindowDocument::titleNamesTheFileAndMarksChanges() {
   QCOMPARE(m_window->windowFilePath(), m_files->filePath(QStringLiteral("first.xml")));
 
   clickTool("action_addsequence");
-  QTRY_COMPARE(shownTitle(), QStringLiteral("first.xml* - Vexo Sequencer"));
+  QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), QStringLiteral("first.xml* - Vexo Sequencer"),
+                            kSlowMachineWaitMs);
 
   // New forgets the file (the discard question answered Yes).
   action("action_new")->trigger();
@@ -123,9 +124,11 @@ void TestMainWindowDocument::editingAValueMarksTheSequenceChanged() {
   QVERIFY(spin);
   spin->setFocus();
   QTest::keyClick(spin, Qt::Key_Up);
-  QTRY_COMPARE(shownTitle(), QStringLiteral("edited.xml* - Vexo Sequencer"));
+  QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), QStringLiteral("edited.xml* - Vexo Sequencer"),
+                            kSlowMachineWaitMs);
   QTest::keyClick(spin, Qt::Key_Down);
-  QTRY_COMPARE(shownTitle(), QStringLiteral("edited.xml - Vexo Sequencer"));
+  QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), QStringLiteral("edited.xml - Vexo Sequencer"),
+                            kSlowMachineWaitMs);
 }
 
 void TestMainWindowDocument::recentFilesKeepTheLastFive() {

@@ -191,7 +191,7 @@ void TestMainWindowFiles::savedNamesFollowTheRule() {
   action("action_addsequence")->trigger();
   m_answerer->fileNames.enqueue(m_files->filePath(chosen));
   action(sequence ? "action_save" : "action_saveCameraConfiguration")->trigger();
-  QTRY_VERIFY(!m_window->isConfigurationJobRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->isConfigurationJobRunning(), kSlowMachineWaitMs);
   QVERIFY(m_answerer->boxes.isEmpty());
   QCOMPARE(QDir(m_files->path()).entryList(QDir::Files), QStringList{written});
   QVERIFY(!readFile(m_files->filePath(written)).isEmpty());
@@ -374,8 +374,8 @@ void TestMainWindowFiles::cameraConfigurationRoundTrip() {
   QVERIFY(busy->windowFlags() & Qt::WindowStaysOnTopHint);
   QVERIFY(!action("action_saveCameraConfiguration")->isEnabled());
   QVERIFY(!action("action_loadCameraConfiguration")->isEnabled());
-  QTRY_VERIFY(!m_window->isConfigurationJobRunning());
-  QTRY_VERIFY(!m_window->findChild<QProgressDialog *>());
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->isConfigurationJobRunning(), kSlowMachineWaitMs);
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<QProgressDialog *>(), kSlowMachineWaitMs);
   QVERIFY(action("action_saveCameraConfiguration")->isEnabled());
   QVERIFY(QFile::exists(m_files->filePath("cam.ini")));
 
@@ -384,7 +384,7 @@ void TestMainWindowFiles::cameraConfigurationRoundTrip() {
   action("action_loadCameraConfiguration")->trigger();
   QCOMPARE(m_window->findChild<QProgressDialog *>()->labelText(),
            QStringLiteral("Loading Camera Configuration.."));
-  QTRY_VERIFY(!m_window->isConfigurationJobRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->isConfigurationJobRunning(), kSlowMachineWaitMs);
   QVERIFY2(m_answerer->boxes.isEmpty(), qPrintable(m_answerer->texts().join('|')));
   QCOMPARE(m_window->camera()->exposure(), exposure);
   QVERIFY(m_window->camera()->isLiveVideoEnabled());
@@ -396,7 +396,7 @@ void TestMainWindowFiles::damagedConfigurationLeavesTheCamera() {
   QVERIFY(writeFile(path, "[sensor\nexposure = lots\n\x01\x02"));
   m_answerer->fileNames.enqueue(path);
   action("action_loadCameraConfiguration")->trigger();
-  QTRY_VERIFY(!m_window->isConfigurationJobRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->isConfigurationJobRunning(), kSlowMachineWaitMs);
   QCOMPARE(m_answerer->texts(),
            QStringList{QStringLiteral("Camera Configuration could not be load!")});
   QCOMPARE(m_answerer->boxes.first().icon, QMessageBox::Critical);
@@ -407,7 +407,7 @@ void TestMainWindowFiles::damagedConfigurationLeavesTheCamera() {
   m_answerer->clear();
   m_answerer->fileNames.enqueue(m_files->filePath("missing/cam"));
   action("action_saveCameraConfiguration")->trigger();
-  QTRY_VERIFY(!m_window->isConfigurationJobRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->isConfigurationJobRunning(), kSlowMachineWaitMs);
   QCOMPARE(m_answerer->texts(),
            QStringList{QStringLiteral("Camera Configuration could not be save!")});
 }
@@ -419,8 +419,9 @@ void TestMainWindowFiles::oneConfigurationJobAtATime() {
   action("action_loadCameraConfiguration")->trigger();
   QCOMPARE(m_answerer->fileDialogs, 1);
   QCOMPARE(m_window->findChildren<QProgressDialog *>().size(), 1);
-  QTRY_VERIFY(!m_window->isConfigurationJobRunning());
-  QTRY_VERIFY(m_window->findChildren<QProgressDialog *>().isEmpty());
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->isConfigurationJobRunning(), kSlowMachineWaitMs);
+  QTRY_VERIFY_WITH_TIMEOUT(m_window->findChildren<QProgressDialog *>().isEmpty(),
+                           kSlowMachineWaitMs);
   QCOMPARE(QDir(m_files->path()).entryList(QDir::Files), QStringList{"first.ini"});
 }
 
@@ -433,7 +434,8 @@ void TestMainWindowFiles::closingDuringAJobJoinsIt() {
     QVERIFY(m_window->close());
     m_window.reset();  // waits for the job; the camera goes with the window
     QVERIFY(!camera);
-    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount(), 0,
+                              kSlowMachineWaitMs);
     m_window = makeWindow();
     QVERIFY(m_window->camera());
   }

@@ -230,7 +230,7 @@ void TestMainWindowShell::firstStartGivesFormSizeAndDocks() {
   QCOMPARE(camera->windowTitle(), QStringLiteral("Camera Image"));
   QVERIFY(!(properties->features() & QDockWidget::DockWidgetClosable));
   // The "Events" dock goes with the first pass of the event loop.
-  QTRY_VERIFY(!window->findChild<QDockWidget *>("dw_event"));
+  QTRY_VERIFY_WITH_TIMEOUT(!window->findChild<QDockWidget *>("dw_event"), kSlowMachineWaitMs);
   QVERIFY(!window->styleSheet().isEmpty());
   QVERIFY(window->findChild<QWidget *>("gv_main"));
   QVERIFY(window->findChild<QWidget *>("cameraview"));
@@ -300,7 +300,7 @@ void TestMainWindowShell::statusTellsWhatWasOpened() {
 
 void TestMainWindowShell::closeStoresGeometryButNotTheEventsDock() {
   auto window = makeWindow(1);
-  QTRY_VERIFY(!window->findChild<QDockWidget *>("dw_event"));
+  QTRY_VERIFY_WITH_TIMEOUT(!window->findChild<QDockWidget *>("dw_event"), kSlowMachineWaitMs);
   QVERIFY(window->close());
   QSettings settings;
   for (const char *key :

@@ -160,7 +160,7 @@ void TestRecording::failingFolderEndsOnlyTheRecording() {
   QVERIFY(QDir(folder).removeRecursively());
   QTRY_VERIFY_WITH_TIMEOUT(!m_controller->isRecording(), 30000);
   QVERIFY(!record->isChecked());
-  QTRY_COMPARE(m_answerer->boxes.size(), 1);
+  QTRY_COMPARE_WITH_TIMEOUT(m_answerer->boxes.size(), 1, kSlowMachineWaitMs);
   QCOMPARE(m_answerer->boxes[0].icon, QMessageBox::Critical);
   QVERIFY2(m_answerer->boxes[0].text.contains(QDir::toNativeSeparators(folder)),
            qPrintable(m_answerer->boxes[0].text));
@@ -202,12 +202,14 @@ void TestRecording::stopWritesTheQueueWithoutBlockingTheWindow() {
   QVERIFY(stalled.passed());
   // The failure is shown, with its cause, and every frame is accounted for.
   QList<ShownBox> errors;
-  QTRY_VERIFY([&] {
-    errors.clear();
-    for (const ShownBox &box : qAsConst(m_answerer->boxes))
-      if (box.icon == QMessageBox::Critical) errors << box;
-    return !errors.isEmpty();
-  }());
+  QTRY_VERIFY_WITH_TIMEOUT(
+      [&] {
+        errors.clear();
+        for (const ShownBox &box : qAsConst(m_answerer->boxes))
+          if (box.icon == QMessageBox::Critical) errors << box;
+        return !errors.isEmpty();
+      }(),
+      kSlowMachineWaitMs);
   QCOMPARE(errors.size(), 1);
   const QString text = errors[0].text;
   QVERIFY2(text.contains(qt_error_string(EISDIR)), qPrintable(text));

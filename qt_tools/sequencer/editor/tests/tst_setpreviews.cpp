@@ -310,7 +310,7 @@ void TestSetPreviews::viewMenuHidesThePreviewsAndRemembers() {
   SequencerSet *first = m_window->sets().first();
   // The boxes' layouts settle (their rows were added after the boxes were
   // sized), so that the height below is the box with its preview.
-  QTRY_VERIFY(first->height() >= first->sizeHint().height());
+  QTRY_VERIFY_WITH_TIMEOUT(first->height() >= first->sizeHint().height(), kSlowMachineWaitMs);
   const int shownHeight = first->height();
   QVERIFY(first->preview()->geometry().bottom() < shownHeight);
 
@@ -320,7 +320,8 @@ void TestSetPreviews::viewMenuHidesThePreviewsAndRemembers() {
   visible->setChecked(false);
   QVERIFY(!m_controller->isTapping());
   for (SequencerSet *set : m_window->sets()) QVERIFY(!set->preview()->isVisible());
-  QTRY_VERIFY(first->height() < shownHeight - SetPreviewTap::kPictureHeight);
+  QTRY_VERIFY_WITH_TIMEOUT(first->height() < shownHeight - SetPreviewTap::kPictureHeight,
+                           kSlowMachineWaitMs);
   window_probe::action(m_window.get(), "action_run")->setChecked(false);
   QCOMPARE(QSettings().value(SetPreviewController::kVisibleKey).toBool(), false);
 
