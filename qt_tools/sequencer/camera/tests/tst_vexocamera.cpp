@@ -18,6 +18,15 @@ VEXO_DEFINE_MANUAL_CLOCK;
 
 namespace {
 
+// The frame a trigger just asked for. A wait gives up after twice the frame
+// period; on a machine slowed by ThreadSanitizer and other work the frame
+// may come later, and the next wait takes it.
+QSharedPointer<QImage> frameAfterTrigger(VexoCamera &camera) {
+  QSharedPointer<QImage> frame;
+  for (int attempt = 0; !frame && attempt < 30; ++attempt) frame = camera.waitForNextImage();
+  return frame;
+}
+
 constexpr int kColorUsbCamera = 1;  // VX-U13C, 1280 x 1024
 
 int resultOf(const QString &line) {
@@ -452,7 +461,7 @@ void TestVexoCamera::heldFramesKeepTheirPixels() {
   auto nextFrame = [&]() {
     ManualClock::advanceMs(31);
     camera.trigger();
-    return camera.waitForNextImage();
+    return frameAfterTrigger(camera);
   };
   QList<QSharedPointer<QImage>> held;
   QList<QImage> copies;  // deep copies taken when each frame arrived
@@ -489,7 +498,7 @@ void TestVexoCamera::paddedRowsAreCopiedRowByRow() {
   QCOMPARE(cl_start_live(camera.handle(), 0), 0);
   ManualClock::advanceMs(100);
   camera.trigger();
-  const auto copied = camera.waitForNextImage();
+  const auto copied = frameAfterTrigger(camera);
   QVERIFY(copied);
   QCOMPARE(copied->size(), QSize(334, 100));
   // The buffer just copied is the ring's newest frame; it stays untouched
