@@ -401,6 +401,22 @@ Start the Sequencer anyway?</source>
 
 Den Sequenzer trotzdem starten?</translation>
     </message>
+    <message>
+        <source>No camera is open. Choose one with %1.</source>
+        <translation>Keine Kamera ist geöffnet. Wählen Sie eine mit %1.</translation>
+    </message>
+    <message>
+        <source>No camera is open.</source>
+        <translation>Keine Kamera ist geöffnet.</translation>
+    </message>
+    <message>
+        <source>The sequence has no sets yet. Add one with %1, or load a sequence file with %2.</source>
+        <translation>Die Sequenz hat noch keine Sets. Fügen Sie eines mit %1 hinzu, oder laden Sie eine Sequenzdatei mit %2.</translation>
+    </message>
+    <message>
+        <source>The camera image appears here once the sequence runs: %1, then %2 or %3.</source>
+        <translation>Das Kamerabild erscheint hier, sobald die Sequenz läuft: %1, dann %2 oder %3.</translation>
+    </message>
 </context>
 <context>
     <name>Properties::AoiOffset</name>
@@ -602,6 +618,14 @@ Den Sequenzer trotzdem starten?</translation>
     <message>
         <source>Set %1</source>
         <translation>Set %1</translation>
+    </message>
+    <message>
+        <source>Set %1, %2</source>
+        <translation>Set %1, %2</translation>
+    </message>
+    <message>
+        <source>Set %1, %2, %3</source>
+        <translation>Set %1, %2, %3</translation>
     </message>
 </context>
 <context>

@@ -31,7 +31,7 @@ struct Cell {
   const char *name;  // "<operation> / <fault>"
   Operation operation;
   Fault fault;
-  const char *outcome;  // what must happen, as the README's table says it
+  const char *outcome;  // what must happen, as docs/faults.md's table says it
 };
 
 // Each call of an operation ends within this bound, whatever the fault.

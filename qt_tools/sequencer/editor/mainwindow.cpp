@@ -192,6 +192,39 @@ void MainWindow::applyRunState() {
     ui->action_capture->setChecked(row.liveChecked == CommandState::On);
   if (row.trigger != CommandState::Kept)
     ui->actionAction_SingleForceTrigger->setEnabled(free && row.trigger == CommandState::On);
+  showWhatToDoNext();
+}
+
+namespace {
+// "Add Set (Ctrl+Shift+A)": a command as the user finds it, with its key.
+QString commandWithKey(const QAction *action, const QString &text) {
+  const QString key = action->shortcut().toString(QKeySequence::NativeText);
+  return key.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, key);
+}
+
+QString commandWithKey(const QAction *action) {
+  return commandWithKey(action, action->text());
+}
+}  // namespace
+
+void MainWindow::showWhatToDoNext() {
+  // Shown only while the workspace is empty, or before the first image.
+  if (m_runState == RunState::NoCamera) {
+    ui->gv_main->setEmptyHint(
+        tr("No camera is open. Choose one with %1.").arg(commandWithKey(ui->action_opencamera)));
+    ui->cameraview->setPlaceholderText(tr("No camera is open."));
+    return;
+  }
+  ui->gv_main->setEmptyHint(
+      tr("The sequence has no sets yet. Add one with %1, or load a sequence file with %2.")
+          .arg(commandWithKey(ui->action_addsequence), commandWithKey(ui->action_load)));
+  ui->cameraview->setPlaceholderText(
+      tr("The camera image appears here once the sequence runs: %1, then %2 or %3.")
+          // The Start action reads "Stop Sequencer" while a run waits for
+          // its first image.
+          .arg(commandWithKey(ui->action_run, tr("Start Sequencer")),
+               commandWithKey(ui->action_capture),
+               commandWithKey(ui->actionAction_SingleForceTrigger)));
 }
 
 void MainWindow::on_le_property_search_textChanged(const QString &text) {

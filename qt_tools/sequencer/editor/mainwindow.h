@@ -133,6 +133,9 @@ class MainWindow : public QMainWindow {
   // Enables and checks the commands as the state's row says; while a
   // configuration job runs every command that touches the camera is off.
   void applyRunState();
+  // The hints of an empty workspace and of the camera image before its
+  // first picture: what the user does next in this state.
+  void showWhatToDoNext();
 
   // Camera and run (mainwindowcamera.cpp).
   void openCamera();

@@ -51,6 +51,12 @@ void QDisplayWidget::showPicture(const QImage &picture) {
   emit pictureShown(known ? set : -1);
 }
 
+void QDisplayWidget::setPlaceholderText(const QString &text) {
+  if (m_placeholder == text) return;
+  m_placeholder = text;
+  if (m_pixmap.isNull()) update();
+}
+
 void QDisplayWidget::resizeEvent(QResizeEvent *) {
   m_width = width();
 }
@@ -64,5 +70,11 @@ void QDisplayWidget::paintEvent(QPaintEvent *event) {
   const QRect picture = pictureRect();
   for (const QRect &around : event->region().subtracted(picture))
     painter.fillRect(around, palette().window());
-  if (!m_pixmap.isNull()) painter.drawPixmap(picture.topLeft(), m_pixmap);
+  if (!m_pixmap.isNull()) {
+    painter.drawPixmap(picture.topLeft(), m_pixmap);
+  } else if (!m_placeholder.isEmpty()) {
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
+                     m_placeholder);
+  }
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSharedPointer>
+#include <QString>
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -25,6 +26,13 @@ class QDisplayWidget : public QWidget {
 
   // Pictures shown so far (for tests and benchmarks). GUI thread.
   int picturesShown() const { return m_picturesShown; }
+
+  // The text shown, centred and wrapped, while no picture has been shown:
+  // it tells the user when the image will come. GUI thread.
+  void setPlaceholderText(const QString &text);
+  QString placeholderText() const { return m_placeholder; }
+  // True while the placeholder is what the widget shows.
+  bool showsPlaceholder() const { return m_pixmap.isNull() && !m_placeholder.isEmpty(); }
 
  signals:
   // A picture is on the screen now; `sequencerSet` is the set its frame was
@@ -54,6 +62,7 @@ class QDisplayWidget : public QWidget {
   // itself: a label would ask its layout, and with it the dock's title
   // bar, to lay out again at every shown frame.
   QPixmap m_pixmap;
+  QString m_placeholder;
   std::atomic<int> m_width{0};  // the width frames are scaled to
   int m_picturesShown = 0;
   std::unique_ptr<DisplayScaler> m_scaler;

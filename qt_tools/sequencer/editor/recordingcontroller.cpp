@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -33,6 +35,15 @@ RecordingController::RecordingController(MainWindow *window) : QObject(window), 
   m_record->setCheckable(true);
   m_record->setEnabled(false);
   m_record->setToolTip(tr("Write every frame of the run into a folder"));
+  // A dot while off, the stop mark while recording: the tool bar shows the
+  // state as Start Sequencer does.
+  QIcon recordIcon;
+  recordIcon.addFile(QStringLiteral(":/images/Icons8/Record.png"), QSize(), QIcon::Normal,
+                     QIcon::Off);
+  recordIcon.addFile(QStringLiteral(":/images/Icons8/Recording.png"), QSize(), QIcon::Normal,
+                     QIcon::On);
+  m_record->setIcon(recordIcon);
+  m_record->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   connect(m_record, &QAction::toggled, this, &RecordingController::onRecordToggled);
 
   auto *formats = new QActionGroup(this);

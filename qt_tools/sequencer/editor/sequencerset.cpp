@@ -65,6 +65,39 @@ void SequencerSet::addProperty(SequencerProperty *property) {
     row.first->show();
     row.second->show();
   }
+  nameEditors(property);
+}
+
+void SequencerSet::nameEditors(SequencerProperty *property) {
+  const QList<SequencerProperty::Row> rows = property->rows();
+  if (rows.isEmpty()) return;
+  // The first row's label is the feature's (translated) name; the others'
+  // are its parts, indented with blanks.
+  const auto *header = qobject_cast<const QLabel *>(rows.first().first);
+  const QString feature = header ? header->text() : property->name();
+  for (int i = 0; i < rows.size(); ++i) {
+    auto *label = qobject_cast<QLabel *>(rows.at(i).first);
+    QWidget *editor = rows.at(i).second;
+    const QString part = i > 0 && label ? label->text().trimmed() : QString();
+    const QString name =
+        part.isEmpty()
+            ? QCoreApplication::translate("SequencerSet", "Set %1, %2").arg(m_number).arg(feature)
+            : QCoreApplication::translate("SequencerSet", "Set %1, %2, %3")
+                  .arg(m_number)
+                  .arg(feature, part);
+    editor->setAccessibleName(name);
+    // Some assistive tools name an editor by its label (the label relation;
+    // a combo box's own name is its value there): the label carries it too.
+    if (label) {
+      label->setBuddy(editor);
+      label->setAccessibleName(name);
+    }
+  }
+}
+
+void SequencerSet::nameAllEditors() {
+  for (SequencerProperty *property : qAsConst(m_properties)) nameEditors(property);
+  if (m_pathProperty) nameEditors(m_pathProperty);
 }
 
 void SequencerSet::removeProperty(unsigned featureId) {
@@ -92,6 +125,7 @@ void SequencerSet::setPreviewVisible(bool visible) {
 void SequencerSet::setNumber(unsigned number) {
   m_number = number;
   setTitle(titleFor(number));
+  nameAllEditors();
 }
 
 void SequencerSet::setNext(SequencerSet *n) {

@@ -40,7 +40,8 @@ class SequencerSet : public QGroupBox {
   void removeProperty(unsigned featureId);
 
   unsigned number() const { return m_number; }
-  // Stores the number and sets the title "Set <number>".
+  // Stores the number and sets the title "Set <number>"; the editors'
+  // accessible names follow.
   void setNumber(unsigned number);
 
   // The ring: next and previous set (the box itself in a ring of one).
@@ -103,6 +104,12 @@ class SequencerSet : public QGroupBox {
   void paintEvent(QPaintEvent *event) override;
 
  private:
+  // Names each editor for assistive tools by its set and feature ("Set 2,
+  // Gain, Red"): every box holds the same labels, so the labels alone do
+  // not tell a screen reader's user which box an editor belongs to.
+  void nameEditors(SequencerProperty *property);
+  void nameAllEditors();
+
   QFormLayout *m_formLayout;
   SetPreview *m_preview;
   QList<SequencerProperty *> m_properties;

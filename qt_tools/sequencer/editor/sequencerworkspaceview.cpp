@@ -1,6 +1,9 @@
 // sequencerworkspaceview.cpp - the view of the set boxes.
 #include "sequencerworkspaceview.h"
 
+#include <QPaintEvent>
+#include <QPainter>
+
 #include "sequencerworkspace.h"
 
 SequencerWorkspaceView::SequencerWorkspaceView(QWidget *parent)
@@ -12,6 +15,31 @@ SequencerWorkspaceView::SequencerWorkspaceView(QWidget *parent)
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
   setScene(m_workspace);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The scene repaints only what changed in it; the hint comes and goes
+  // with the first set and the last, so the whole view is painted then.
+  connect(m_workspace, &QGraphicsScene::changed, this, [this] {
+    if (showsEmptyHint() != m_paintedEmpty) viewport()->update();
+  });
+}
+
+void SequencerWorkspaceView::setEmptyHint(const QString &text) {
+  if (m_emptyHint == text) return;
+  m_emptyHint = text;
+  viewport()->update();
+}
+
+bool SequencerWorkspaceView::showsEmptyHint() const {
+  return !m_emptyHint.isEmpty() && m_workspace->sets().isEmpty();
+}
+
+void SequencerWorkspaceView::paintEvent(QPaintEvent *event) {
+  QGraphicsView::paintEvent(event);
+  m_paintedEmpty = showsEmptyHint();
+  if (!m_paintedEmpty) return;
+  QPainter painter(viewport());
+  painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+  painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24),
+                   Qt::AlignCenter | Qt::TextWordWrap, m_emptyHint);
 }
 
 void SequencerWorkspaceView::setWorkspaceEnabled(bool enable) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QGraphicsView>
+#include <QString>
 
 class SequencerWorkspace;
 
@@ -18,10 +19,21 @@ class SequencerWorkspaceView : public QGraphicsView {
   // SequencerWorkspace::setSetsEnabled.
   void setWorkspaceEnabled(bool enable);
 
+  // The text shown, centred and wrapped, while the workspace holds no set:
+  // what to do to get one.
+  void setEmptyHint(const QString &text);
+  QString emptyHint() const { return m_emptyHint; }
+  // True while the hint is what the view shows.
+  bool showsEmptyHint() const;
+
  protected:
   // Places all boxes again for the new width.
   void resizeEvent(QResizeEvent *event) override;
+  // The scene, then the hint over an empty workspace.
+  void paintEvent(QPaintEvent *event) override;
 
  private:
   SequencerWorkspace *m_workspace;
+  QString m_emptyHint;
+  bool m_paintedEmpty = false;  // the last paint showed the hint
 };

@@ -57,7 +57,15 @@ void applyStandardShortcuts(QMainWindow *window) {
   } shortcuts[] = {{"action_new", Qt::CTRL | Qt::Key_N},
                    {"action_load", Qt::CTRL | Qt::Key_O},
                    {"action_save", Qt::CTRL | Qt::Key_S},
-                   {"action_exitapp", Qt::CTRL | Qt::Key_Q}};
+                   {"action_exitapp", Qt::CTRL | Qt::Key_Q},
+                   // The tool bar's commands, which no menu holds: keys of
+                   // their own, so that the keyboard reaches every command.
+                   {"action_run", Qt::Key_F5},
+                   {"action_capture", Qt::Key_F6},
+                   {"actionAction_SingleForceTrigger", Qt::Key_F7},
+                   {"action_addsequence", Qt::CTRL | Qt::SHIFT | Qt::Key_A},
+                   {"action_deleteset", Qt::CTRL | Qt::SHIFT | Qt::Key_D},
+                   {"action_opencamera", Qt::CTRL | Qt::SHIFT | Qt::Key_C}};
   for (const auto &entry : shortcuts) {
     if (auto *action = window->findChild<QAction *>(QLatin1String(entry.action)))
       action->setShortcut(QKeySequence(entry.key));

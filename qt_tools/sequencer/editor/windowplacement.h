@@ -19,5 +19,7 @@ QSize firstStartSize(const QRect &available);
 void placeForFirstStart(QMainWindow *window, QDockWidget *properties, QDockWidget *cameraImage);
 
 // The usual keys for the File commands: New Ctrl+N, Load Ctrl+O, Save Ctrl+S,
-// Exit Ctrl+Q (found by object name).
+// Exit Ctrl+Q; and keys for the tool bar's commands: Start Sequencer F5, Live
+// F6, Trigger F7, Add Set Ctrl+Shift+A, Delete Set Ctrl+Shift+D, Change
+// Camera Ctrl+Shift+C (found by object name).
 void applyStandardShortcuts(QMainWindow *window);

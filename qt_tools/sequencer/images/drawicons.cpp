@@ -186,5 +186,23 @@ int main(int argc, char **argv) {
     p.setPen(pen(kRed, 3));
     p.drawLine(QPointF(5, 5), QPointF(27, 27));
   });
+  // Record: a red dot in a ring; while recording, the dot is a square (the
+  // stop mark), so the tool bar shows which state the action is in.
+  ok &= save(folder, "Record.png", 32, [](QPainter &p) {
+    p.setPen(pen(kDark, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(16, 16), 12, 12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kRed);
+    p.drawEllipse(QPointF(16, 16), 7, 7);
+  });
+  ok &= save(folder, "Recording.png", 32, [](QPainter &p) {
+    p.setPen(pen(kRed, 2.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(16, 16), 12, 12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kRed);
+    p.drawRect(QRectF(11, 11, 10, 10));
+  });
   return ok ? 0 : 1;
 }

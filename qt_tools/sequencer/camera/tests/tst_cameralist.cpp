@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "simulatorsession.h"
+#include "styles.h"
 #include "testcameras.h"
 #include "vexocamera.h"
 #include "vexocameradialog.h"
@@ -105,6 +106,7 @@ class TestCameraList : public QObject {
   void dialogShowsEveryColumnAndUpToEightRows();
   void startCameraOpensWithoutAsking_data();
   void startCameraOpensWithoutAsking();
+  void onlyTheChosenRowHasTheSelectionColour();
 
  private:
   std::unique_ptr<SimulatorSession> m_session;
@@ -354,6 +356,47 @@ void TestCameraList::startCameraOpensWithoutAsking() {
   });
   dialog.exec();
   QVERIFY(shown);
+}
+
+// Under the editor's style sheet (the dialog's parent is the main window,
+// whose sheet it inherits) the chosen row alone is drawn in the selection
+// colour, so the user can see which camera OK will open.
+void TestCameraList::onlyTheChosenRowHasTheSelectionColour() {
+  initSequencerResources();
+  QWidget window;
+  window.setStyleSheet(loadStyleSheet(QStringLiteral("base.qss")));
+  QVERIFY(!window.styleSheet().isEmpty());
+  VexoCameraDialog dialog(&window);
+  const QColor selection = styleColor(ColorAccentLight);
+  QList<int> chosenRows;
+  QList<QList<bool>> rowInSelectionColour;  // per choice, per row
+  whenShown(&dialog, [&]() {
+    QTableView *view = dialog.tableView();
+    const int rows = view->model()->rowCount();
+    for (int chosen = 0; chosen < rows; ++chosen) {
+      view->selectRow(chosen);
+      view->clearFocus();  // the look without focus is the one that mattered
+      QCoreApplication::processEvents();
+      const QImage picture = view->viewport()->grab().toImage();
+      QList<bool> inColour;
+      for (int row = 0; row < rows; ++row) {
+        // Sample inside the second column's cell, away from grid and text.
+        const QRect cell = view->visualRect(view->model()->index(row, 1));
+        const QColor pixel = picture.pixelColor(cell.left() + 2, cell.center().y());
+        inColour << (pixel.rgb() == selection.rgb());
+      }
+      chosenRows << view->selectionModel()->selectedRows().value(0).row();
+      rowInSelectionColour << inColour;
+    }
+  });
+  dialog.exec();
+  QCOMPARE(rowInSelectionColour.size(), 3);
+  for (int chosen = 0; chosen < rowInSelectionColour.size(); ++chosen) {
+    QCOMPARE(chosenRows.at(chosen), chosen);
+    for (int row = 0; row < rowInSelectionColour.at(chosen).size(); ++row)
+      QVERIFY2(rowInSelectionColour.at(chosen).at(row) == (row == chosen),
+               qPrintable(QStringLiteral("chosen row %1, row %2").arg(chosen).arg(row)));
+  }
 }
 
 QTEST_MAIN(TestCameraList)

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <memory>
@@ -16,7 +17,10 @@
 #include "mainwindow.h"
 #include "mainwindowfixture.h"
 #include "mainwindowharness.h"
+#include "qdisplaywidget.h"
 #include "qtogglebutton.h"
+#include "recordingcontroller.h"
+#include "sequencerworkspaceview.h"
 #include "simulatorsession.h"
 #include "windowplacement.h"
 
@@ -39,6 +43,8 @@ class TestMainWindowShell : public QObject, private MainWindowFixture {
   void closeStoresGeometryButNotTheEventsDock();
   void storedGeometryComesBack();
   void aboutBoxes();
+  void emptyViewsSayWhatToDo();
+  void everyCommandCanBeReachedFromTheKeyboard();
   // Last: after QCoreApplication::exit every later event loop of this
   // process returns at once (modal dialogs included).
   void exitEndsTheLoopWithoutStoring();
@@ -88,15 +94,15 @@ void TestMainWindowShell::actionsAsInTheForm_data() {
                         << "Save" << false << false;
   QTest::newRow("run") << "action_run"
                        << "Start Sequencer"
-                       << ""
+                       << "F5"
                        << "Starts the sequencer mode" << false << true;
   QTest::newRow("add set") << "action_addsequence"
                            << "Add Set"
-                           << ""
+                           << "Ctrl+Shift+A"
                            << "Add Set" << false << false;
   QTest::newRow("camera") << "action_opencamera"
                           << "Change Camera"
-                          << ""
+                          << "Ctrl+Shift+C"
                           << "Change Camera" << true << false;
   QTest::newRow("delete") << "action_delete"
                           << "Delete"
@@ -112,7 +118,7 @@ void TestMainWindowShell::actionsAsInTheForm_data() {
                             << "About Qt" << true << false;
   QTest::newRow("delete set") << "action_deleteset"
                               << "Delete Set"
-                              << ""
+                              << "Ctrl+Shift+D"
                               << "Delete Set" << false << false;
   QTest::newRow("exit") << "action_exitapp"
                         << "Exit"
@@ -136,11 +142,11 @@ void TestMainWindowShell::actionsAsInTheForm_data() {
                             << "Load Camera Configuration" << false << false;
   QTest::newRow("live") << "action_capture"
                         << "Live"
-                        << ""
+                        << "F6"
                         << "Continuius sequencer mode" << false << true;
   QTest::newRow("trigger") << "actionAction_SingleForceTrigger"
                            << "Trigger"
-                           << ""
+                           << "F7"
                            << "Single trigger sequencer mode" << false << false;
 }
 
@@ -307,6 +313,74 @@ void TestMainWindowShell::closeStoresGeometryButNotTheEventsDock() {
        {"main/geometry", "main/windowState", "displaywidget/geometry", "property/geometry"})
     QVERIFY2(!settings.value(key).toByteArray().isEmpty(), key);
   QVERIFY(!settings.contains("event/geometry"));
+}
+
+// A newcomer who opens a camera sees an empty workspace and an empty image:
+// both say what to do next, with the commands' keys, until there is a set
+// and an image.
+void TestMainWindowShell::emptyViewsSayWhatToDo() {
+  auto noCamera = makeWindow(-1);
+  auto *view = child<SequencerWorkspaceView>(noCamera.get(), "gv_main");
+  auto *image = child<QDisplayWidget>(noCamera.get(), "cameraview");
+  QVERIFY(view && image);
+  QVERIFY(view->showsEmptyHint());
+  QCOMPARE(view->emptyHint(),
+           QStringLiteral("No camera is open. Choose one with Change Camera (Ctrl+Shift+C)."));
+  QVERIFY(image->showsPlaceholder());
+  QCOMPARE(image->placeholderText(), QStringLiteral("No camera is open."));
+  noCamera.reset();
+
+  auto window = makeWindow(1);
+  view = child<SequencerWorkspaceView>(window.get(), "gv_main");
+  image = child<QDisplayWidget>(window.get(), "cameraview");
+  QVERIFY(view->showsEmptyHint());
+  QCOMPARE(view->emptyHint(),
+           QStringLiteral("The sequence has no sets yet. Add one with Add Set (Ctrl+Shift+A), or "
+                          "load a sequence file with Load (Ctrl+O)."));
+  QVERIFY(image->showsPlaceholder());
+  QCOMPARE(image->placeholderText(),
+           QStringLiteral("The camera image appears here once the sequence runs: Start Sequencer "
+                          "(F5), then Live (F6) or Trigger (F7)."));
+  window->findChild<QAction *>("action_addsequence")->trigger();
+  QVERIFY(!view->showsEmptyHint());
+  // The hint is painted over the empty view and gone once a set is there.
+  window->findChild<QAction *>("action_new")->trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(view->showsEmptyHint(), 10000);
+}
+
+// Every command of the tool bar and the menus can be reached without a
+// mouse: the menu bar opens with Alt (the style's menu navigation), and a
+// command that no menu holds has a key of its own; no key is given twice.
+void TestMainWindowShell::everyCommandCanBeReachedFromTheKeyboard() {
+  auto window = makeWindow(1);
+  new RecordingController(window.get());  // as the program has it
+  auto *bar = child<QMenuBar>(window.get(), "mb_mainwindow");
+  QVERIFY(bar->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, bar));
+  QSet<QAction *> inMenus;
+  std::function<void(QMenu *)> collect = [&](QMenu *menu) {
+    for (QAction *action : menu->actions()) {
+      inMenus.insert(action);
+      if (action->menu()) collect(action->menu());
+    }
+  };
+  for (QAction *action : bar->actions()) collect(action->menu());
+  auto *tools = child<QToolBar>(window.get(), "tb_mainwindow");
+  QVERIFY(tools->actions().contains(window->findChild<QAction *>("action_record")));
+  for (QAction *action : tools->actions()) {
+    if (action->isSeparator()) continue;
+    QVERIFY2(inMenus.contains(action) || !action->shortcut().isEmpty(),
+             qPrintable(action->objectName()));
+  }
+  QMap<QString, QString> owners;
+  for (QAction *action : window->findChildren<QAction *>()) {
+    const QString key = action->shortcut().toString(QKeySequence::PortableText);
+    if (key.isEmpty()) continue;
+    QVERIFY2(!owners.contains(key),
+             qPrintable(key + " on " + owners.value(key) + " and " + action->objectName()));
+    owners.insert(key, action->objectName());
+  }
+  QCOMPARE(owners.value("F5"), QStringLiteral("action_run"));
+  QCOMPARE(owners.value("Ctrl+R"), QStringLiteral("action_record"));
 }
 
 void TestMainWindowShell::exitEndsTheLoopWithoutStoring() {

@@ -28,6 +28,7 @@ class TestRecording : public QObject {
   void recordsTheRun();
   void failingFolderEndsOnlyTheRecording();
   void stopWritesTheQueueWithoutBlockingTheWindow();
+  void recordShowsItsStateInItsIcon();
 
  private:
   // A window on camera 1 with three sets of exposure in a closed ring, its recorder writing
@@ -228,6 +229,19 @@ void TestRecording::stopWritesTheQueueWithoutBlockingTheWindow() {
                                .arg(counts.captured));
   QVERIFY(action("action_run")->isChecked());  // the run goes on
   QVERIFY(record->isEnabled());
+}
+
+// Record sits in the tool bar with an icon like the other commands, and the
+// icon tells recording from not recording.
+void TestRecording::recordShowsItsStateInItsIcon() {
+  openWindow();
+  QAction *record = action("action_record");
+  QVERIFY(!record->icon().isNull());
+  const QImage off = record->icon().pixmap(32, QIcon::Normal, QIcon::Off).toImage();
+  const QImage on = record->icon().pixmap(32, QIcon::Normal, QIcon::On).toImage();
+  QVERIFY(!off.isNull() && !on.isNull());
+  QVERIFY(off != on);
+  QCOMPARE(record->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
 }
 
 QTEST_MAIN(TestRecording)

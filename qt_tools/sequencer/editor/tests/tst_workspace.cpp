@@ -2,6 +2,7 @@
 // grid, dense numbering and ring, removal with focus hand-over, selection by
 // focus writing the set to the simulated camera, editor order, styles, and a
 // camera that is gone while sets are built and selected.
+#include <QAccessible>
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -90,6 +91,7 @@ class TestWorkspace : public QObject {
   void clearRemovesEverySet();
   void setsWithValues();
   void cameraGoneWhileBuildingAndSelecting();
+  void editorsAreNamedBySetAndFeature();
 
  private:
   void show(int width);
@@ -556,6 +558,50 @@ void TestWorkspace::cameraGoneWhileBuildingAndSelecting() {
   QVERIFY(m_workspace->removeSelectedSet());
   QTRY_COMPARE_WITH_TIMEOUT(m_workspace->selectedSet(), sets[2], kFocusTimeoutMs);
   QCOMPARE(m_workspace->sets().size(), 2);
+}
+
+// A screen reader asks each editor for its name through Qt's accessibility
+// interface: every editor of every box has one of its own, naming the set
+// and the feature, and the names follow a renumbering.
+void TestWorkspace::editorsAreNamedBySetAndFeature() {
+  show(800);
+  addSets(3, {SequencerFeatureId::Exposure, SequencerFeatureId::Gain});
+  const auto accessibleNames = [](SequencerSet *set) {
+    QStringList names;
+    [&] {
+      QList<SequencerProperty *> properties = set->properties();
+      if (set->pathProperty()) properties << set->pathProperty();
+      for (SequencerProperty *property : properties)
+        for (const SequencerProperty::Row &row : property->rows()) {
+          QAccessibleInterface *editor = QAccessible::queryAccessibleInterface(row.second);
+          QVERIFY(editor);
+          // What a screen reader says: the editor's label when it has one (on
+          // Linux a combo box's own name is its value), else its name.
+          const auto labels = editor->relations(QAccessible::Label);
+          names << (labels.isEmpty() ? editor->text(QAccessible::Name)
+                                     : labels.first().first->text(QAccessible::Name));
+        }
+    }();
+    return names;
+  };
+  QStringList everyName;
+  for (SequencerSet *set : m_workspace->sets()) {
+    const QStringList names = accessibleNames(set);
+    const QString prefix = QStringLiteral("Set %1, ").arg(set->number());
+    QVERIFY(names.contains(prefix + QStringLiteral("Exposure")));
+    QVERIFY(names.contains(prefix + QStringLiteral("Gain")));
+    QVERIFY2(names.contains(prefix + QStringLiteral("Sequencer path, Set Next")),
+             qPrintable(names.join(QLatin1Char('|'))));
+    for (const QString &name : names) QVERIFY2(name.startsWith(prefix), qPrintable(name));
+    everyName << names;
+  }
+  QCOMPARE(everyName.removeDuplicates(), 0);
+
+  focus(m_workspace->sets().first());
+  QVERIFY(m_workspace->removeSelectedSet());
+  SequencerSet *renumbered = m_workspace->sets().first();
+  QCOMPARE(renumbered->number(), 0u);
+  QVERIFY(accessibleNames(renumbered).contains(QStringLiteral("Set 0, Exposure")));
 }
 
 QTEST_MAIN(TestWorkspace)
