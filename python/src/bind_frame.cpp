@@ -68,6 +68,13 @@ py::object makeFrame(std::shared_ptr<FrameData> data) {
 }
 
 void bindFrame(py::module_ &m) {
+  // numpy's API and the two dtypes are function-local statics of pybind11,
+  // made under the GIL: made here, at import, so that two threads making
+  // their first arrays at once do not wait for each other (one holding the
+  // GIL, the other the static's guard while numpy's import wants the GIL).
+  py::dtype::of<uint8_t>();
+  py::dtype::of<uint16_t>();
+
   py::class_<PyFrame, std::unique_ptr<PyFrame>>(m, "Frame", R"doc(A frame delivered by a camera.
 
 `array` is a read-only numpy view on the camera library's image memory (no
