@@ -24,7 +24,15 @@ std::set<std::shared_ptr<CameraCore>> g_open;
 struct PyCamera {
   std::shared_ptr<CameraCore> core;
   ~PyCamera() {
-    if (!core) return;
+    // Closed already (close(), or at interpreter exit): nothing to release
+    // the GIL for, which a finalizing interpreter would not allow.
+    if (!core || core->state() == CameraState::Closed) {
+      if (core) {
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        g_open.erase(core);
+      }
+      return;
+    }
     try {
       py::gil_scoped_release release;
       core->close();
@@ -67,7 +75,7 @@ struct PyStream {
   PyStream(const PyStream &) = delete;
   PyStream &operator=(const PyStream &) = delete;
   ~PyStream() {
-    if (finished || !core) return;
+    if (finished || !core || !core->streamActive(token)) return;
     try {
       py::gil_scoped_release release;
       core->stopStream(token);

@@ -226,7 +226,9 @@ class CameraCore : public std::enable_shared_from_this<CameraCore> {
   // Puts the camera back into its editing state after a run, every step
   // tried; returns the first failure.
   std::optional<Error> restoreAfterRun();
-  void loadSequenceFile(const std::string &path);
+  // Writes `sequence` into the camera through the library's sequence file,
+  // in configuration mode (trigger mode 0x1002 around it, as the editor).
+  void loadSequence(const SequenceFile &sequence);
   void setTriggerModeLocked(int mode);
 
   VEXO_HCAM handle_ = 0;

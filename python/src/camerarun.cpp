@@ -55,12 +55,19 @@ SequenceLimits CameraCore::sequenceLimits(double fps) {
   return limits;
 }
 
-void CameraCore::loadSequenceFile(const std::string &path) {
+void CameraCore::loadSequence(const SequenceFile &sequence) {
+  // The library reads sequences from its file: one in a folder of its own.
+  QTemporaryDir folder;
+  if (!folder.isValid())
+    throw Error(ErrorKind::File, "cannot make a temporary folder: " +
+                                     folder.errorString().toStdString());
+  const QString path = folder.filePath(QStringLiteral("sequence.xml"));
+  writeSequenceFile(sequence, path);
   setTriggerModeLocked(kSequencerTriggerMode);
   int32_t on = 1;
   check(cl_sequencer(handle_, VEXO_SEQ_SET_CONFIGURATION_MODE, &on, sizeof on),
         name() + ": configuration mode");
-  std::u16string wide = QString::fromStdString(path).toStdU16String();
+  std::u16string wide = path.toStdU16String();
   const int loaded = cl_sequencer(handle_, VEXO_SEQ_LOAD_FILE, &wide[0], 0);
   if (loaded != VEXO_SUCCESS) {
     int32_t off = 0;
@@ -81,17 +88,11 @@ std::string CameraCore::sequenceRefusal(const SequenceFile &sequence) {
   std::lock_guard<std::mutex> op(opMutex_);
   allowIn({CameraState::Idle}, "check()");
   if (!hasSequencer_) return name() + " (" + model_ + ") has no sequencer";
-  QTemporaryDir folder;
-  if (!folder.isValid())
-    throw Error(ErrorKind::File, "cannot make a temporary folder: " +
-                                     folder.errorString().toStdString());
-  const QString path = folder.filePath(QStringLiteral("sequence.xml"));
-  writeSequenceFile(sequence, path);
   const int triggerBefore = triggerMode();
   std::string refusal;
   try {
     check(cl_sequencer(handle_, VEXO_SEQ_RESET, nullptr, 0), name() + ": sequencer reset");
-    loadSequenceFile(path.toStdString());
+    loadSequence(sequence);
   } catch (const Error &error) {
     if (error.kind != ErrorKind::Sequence) throw;
     refusal = error.problems.empty() ? error.what() : error.problems.front();
@@ -124,12 +125,6 @@ uint64_t CameraCore::startRun(const SequenceFile &sequence, int periodMs) {
     error.problems = problems;
     throw error;
   }
-  QTemporaryDir folder;
-  if (!folder.isValid())
-    throw Error(ErrorKind::File, "cannot make a temporary folder: " +
-                                     folder.errorString().toStdString());
-  const QString path = folder.filePath(QStringLiteral("sequence.xml"));
-  writeSequenceFile(sequence, path);
 
   savedTriggerMode_ = triggerMode();
   savedFrameRate_ = frameRate();
@@ -137,7 +132,7 @@ uint64_t CameraCore::startRun(const SequenceFile &sequence, int periodMs) {
     if (liveRunning()) stopLive();
     drainQueue();
     check(cl_sequencer(handle_, VEXO_SEQ_RESET, nullptr, 0), name() + ": sequencer reset");
-    loadSequenceFile(path.toStdString());
+    loadSequence(sequence);
     double applied = 0.0;
     check(cl_set_frame_rate(handle_, 1000.0 / periodMs, &applied), name() + ": frame rate");
     setTriggerModeLocked(kSequencerTriggerMode);

@@ -8,6 +8,7 @@ its own simulator state folder, made before the library is loaded.
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -58,6 +59,23 @@ def python_child(code, **kwargs):
     in this process's environment and world."""
     return subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True, **kwargs)
+
+
+def interrupt_child(code):
+    """Starts `code` in a child Python, waits for its first line (which must
+    start with "frame"), sends it SIGINT and waits for its end; returns its
+    exit code, standard output and standard error."""
+    child = python_child(code)
+    try:
+        line = child.stdout.readline()
+        assert line.startswith("frame"), line + child.stderr.read()
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=60)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    return child.returncode, out, err
 
 
 class Holder:

@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import vexo
-from conftest import python_child
+from conftest import interrupt_child
 
 SERIAL = "VXPY001"
 
@@ -96,16 +96,8 @@ sys.exit(3)
 
 def test_ctrl_c_in_a_run_on_the_fake_leaves_it_usable(fake):
     info = fake_camera()
-    child = python_child(CHILD.format(device_id=info.device_id))
-    try:
-        line = child.stdout.readline()
-        assert line.startswith("frame"), line + child.stderr.read()
-        child.send_signal(signal.SIGINT)
-        out, err = child.communicate(timeout=60)
-    finally:
-        if child.poll() is None:
-            child.kill()
-    assert child.returncode == 0, out + err
+    returncode, out, err = interrupt_child(CHILD.format(device_id=info.device_id))
+    assert returncode == 0, out + err
     assert "interrupted False" in out
     with vexo.open(info.device_id) as cam:
         assert not cam.sequencer_mode

@@ -3,11 +3,9 @@ goes to a child Python running a sequence (while it waits for a frame, and
 while its loop body runs); the child's camera is back in its editing state
 when KeyboardInterrupt reaches it, and a fresh process opens the camera and
 takes frames."""
-import signal
-
 import pytest
 
-from conftest import python_child
+from conftest import interrupt_child, python_child
 
 pytestmark = pytest.mark.usefixtures("simulator")
 
@@ -40,16 +38,8 @@ with vexo.open(1) as cam:
 @pytest.mark.parametrize("period, body_sleep", [(700, 0.0), (30, 0.5)],
                          ids=["waiting for a frame", "in the loop body"])
 def test_ctrl_c_in_a_run_leaves_the_camera_usable(period, body_sleep):
-    child = python_child(CHILD.format(period=period, body_sleep=body_sleep))
-    try:
-        line = child.stdout.readline()
-        assert line.startswith("frame"), line + child.stderr.read()
-        child.send_signal(signal.SIGINT)
-        out, err = child.communicate(timeout=60)
-    finally:
-        if child.poll() is None:
-            child.kill()
-    assert child.returncode == 0, out + err
+    returncode, out, err = interrupt_child(CHILD.format(period=period, body_sleep=body_sleep))
+    assert returncode == 0, out + err
     assert "interrupted False SOFTWARE" in out
     following = python_child(NEXT)
     out, err = following.communicate(timeout=60)
@@ -58,16 +48,10 @@ def test_ctrl_c_in_a_run_leaves_the_camera_usable(period, body_sleep):
 
 
 def test_an_uncaught_ctrl_c_ends_the_program_and_frees_the_camera():
-    child = python_child(CHILD.replace("except KeyboardInterrupt", "except ZeroDivisionError")
-                         .format(period=500, body_sleep=0.0))
-    try:
-        assert child.stdout.readline().startswith("frame")
-        child.send_signal(signal.SIGINT)
-        out, err = child.communicate(timeout=60)
-    finally:
-        if child.poll() is None:
-            child.kill()
-    assert child.returncode != 0 and "KeyboardInterrupt" in err
+    returncode, out, err = interrupt_child(
+        CHILD.replace("except KeyboardInterrupt", "except ZeroDivisionError")
+        .format(period=500, body_sleep=0.0))
+    assert returncode != 0 and "KeyboardInterrupt" in err
     following = python_child(NEXT)
     out, err = following.communicate(timeout=60)
     assert following.returncode == 0, err
