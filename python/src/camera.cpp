@@ -99,7 +99,6 @@ std::shared_ptr<CameraCore> CameraCore::open(std::optional<int> deviceId, int bu
     camera->color_ = sensor.color_mode == VEXO_SENSOR_COLOR_BAYER;
     camera->sensorWidth_ = int(sensor.max_width);
     camera->sensorHeight_ = int(sensor.max_height);
-    camera->fullModel_ = camera->model_;
     int32_t supported = 0;
     camera->hasSequencer_ =
         cl_sequencer(handle, VEXO_SEQ_GET_SUPPORTED, &supported, sizeof supported) == 0 &&

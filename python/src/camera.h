@@ -114,7 +114,6 @@ class CameraCore : public std::enable_shared_from_this<CameraCore> {
   int cameraId() const { return cameraId_; }
   const std::string &model() const { return model_; }
   const std::string &serial() const { return serial_; }
-  const std::string &fullModel() const { return fullModel_; }
   bool isColor() const { return color_; }
   int sensorWidth() const { return sensorWidth_; }
   int sensorHeight() const { return sensorHeight_; }
@@ -233,7 +232,7 @@ class CameraCore : public std::enable_shared_from_this<CameraCore> {
 
   VEXO_HCAM handle_ = 0;
   int deviceId_ = 0, cameraId_ = 0;
-  std::string model_, serial_, fullModel_;
+  std::string model_, serial_;
   bool color_ = true;
   int sensorWidth_ = 0, sensorHeight_ = 0;
   bool hasSequencer_ = false;
