@@ -58,8 +58,7 @@ void closeCamera(PyCamera &camera) {
     const std::string message = camera.core->name() + " stays open in the library until " +
                                 std::to_string(held) +
                                 " frame(s) still held (or their arrays) are released";
-    if (PyErr_WarnEx(PyExc_ResourceWarning, message.c_str(), 1) != 0)
-      throw py::error_already_set();
+    if (PyErr_WarnEx(PyExc_ResourceWarning, message.c_str(), 1) != 0) throw py::error_already_set();
   }
 }
 
@@ -215,8 +214,7 @@ and gives the image memories back. Frames still held keep their memory and
 the library's handle until they are released (a ResourceWarning says so). A
 second call does nothing.)doc")
       .def_property_readonly(
-          "closed",
-          [](PyCamera &camera) { return camera.core->state() == CameraState::Closed; },
+          "closed", [](PyCamera &camera) { return camera.core->state() == CameraState::Closed; },
           "True after close().")
       .def_property_readonly(
           "device_id", [](const PyCamera &c) { return c.core->deviceId(); },

@@ -90,8 +90,8 @@ void bindErrors(py::module_ &m) {
   add(ErrorKind::Released, "FrameReleasedError",
       "The pixels of a frame that was released. Also a ValueError.",
       py::make_tuple(error, py::handle(PyExc_ValueError)));
-  add(ErrorKind::Closed, "ClosedError",
-      "The camera was closed, or the stream of frames has ended.", py::make_tuple(error));
+  add(ErrorKind::Closed, "ClosedError", "The camera was closed, or the stream of frames has ended.",
+      py::make_tuple(error));
 
   py::register_exception_translator([](std::exception_ptr thrown) {
     try {

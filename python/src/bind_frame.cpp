@@ -36,9 +36,9 @@ py::object viewOf(PyFrame &frame) {
   const FrameData &data = *frame.data;
   const ColorModeLayout *layout = colorModeLayout(data.colorMode);
   if (!layout)
-    throw Error(ErrorKind::NotSupported,
-                "frame " + std::to_string(data.frameNumber) + ": colour mode " +
-                    std::to_string(data.colorMode) + " has no array layout here");
+    throw Error(ErrorKind::NotSupported, "frame " + std::to_string(data.frameNumber) +
+                                             ": colour mode " + std::to_string(data.colorMode) +
+                                             " has no array layout here");
   // Never past the memory: a row holds at most pitch / bytes-per-pixel pixels.
   const ssize_t width = std::min<ssize_t>(data.width, data.pitch / layout->bytesPerPixel);
   std::vector<ssize_t> shape{data.height, width};
@@ -49,9 +49,8 @@ py::object viewOf(PyFrame &frame) {
   }
   py::dtype type = layout->itemBytes == 2 ? py::dtype::of<uint16_t>() : py::dtype::of<uint8_t>();
   auto *keeper = new std::shared_ptr<BufferHold>(data.hold);
-  py::capsule base(keeper, [](void *pointer) {
-    delete static_cast<std::shared_ptr<BufferHold> *>(pointer);
-  });
+  py::capsule base(
+      keeper, [](void *pointer) { delete static_cast<std::shared_ptr<BufferHold> *>(pointer); });
   py::array view(type, shape, strides, data.hold->address(), base);
   // The camera's memory: read-only, so that nobody mistakes it for a copy.
   py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
@@ -96,8 +95,7 @@ frame. Hold few frames: each holds one of the camera's buffers (open()'s
            "Gives the frame's memory back to the camera (once no array taken from it is alive). "
            "A second call does nothing.")
       .def_property_readonly(
-          "released", [](const PyFrame &frame) { return frame.released; },
-          "True after release().")
+          "released", [](const PyFrame &frame) { return frame.released; }, "True after release().")
       .def("__enter__", [](py::object self) { return self; })
       .def(
           "__exit__",
@@ -135,8 +133,7 @@ frame. Hold few frames: each holds one of the camera's buffers (open()'s
       .def_property_readonly(
           "width", [](const PyFrame &f) { return f.data->width; }, "The image width in pixels.")
       .def_property_readonly(
-          "height", [](const PyFrame &f) { return f.data->height; },
-          "The image height in pixels.")
+          "height", [](const PyFrame &f) { return f.data->height; }, "The image height in pixels.")
       .def_property_readonly(
           "aoi_offset", [](const PyFrame &f) { return py::make_tuple(f.data->aoiX, f.data->aoiY); },
           "The AOI position the frame was taken at: (x, y).")

@@ -102,11 +102,9 @@ SequenceFile sequenceFileOf(py::handle object, const std::string &cameraModel) {
                            std::string(py::str(item.first.get_type().attr("__name__"))));
     const int number = item.first.cast<int>();
     if (number < 0 || number > kHighestSetNumber)
-      throw outOfRange("set number", number, {0, kHighestSetNumber, 1}, "",
-                       VEXO_INVALID_PARAMETER);
+      throw outOfRange("set number", number, {0, kHighestSetNumber, 1}, "", VEXO_INVALID_PARAMETER);
     if (!py::isinstance<PySequenceSet>(item.second))
-      throw py::type_error("Sequence.sets[" + std::to_string(number) +
-                           "] must be a SequenceSet");
+      throw py::type_error("Sequence.sets[" + std::to_string(number) + "] must be a SequenceSet");
     const PySequenceSet &in = item.second.cast<const PySequenceSet &>();
     SequenceFileSet set;
     set.hasValues = in.exposureMs.has_value();
@@ -203,14 +201,14 @@ values of other features are the camera's own. `model`: the camera model the
 sequence is made for ('' : any; run() and check() take the camera's).
 Sequence.load() and save() read and write the XML sequence file the editor
 and vexo-sequence use.)doc")
-      .def(py::init([](const std::string &model, int startSet,
-                       const std::set<std::string> &features) {
-             auto sequence = std::make_unique<PySequence>();
-             sequence->model = model;
-             sequence->startSet = startSet;
-             sequence->features = featureBits(features);
-             return sequence;
-           }),
+      .def(py::init(
+               [](const std::string &model, int startSet, const std::set<std::string> &features) {
+                 auto sequence = std::make_unique<PySequence>();
+                 sequence->model = model;
+                 sequence->startSet = startSet;
+                 sequence->features = featureBits(features);
+                 return sequence;
+               }),
            py::arg("model") = "", py::arg("start_set") = 0,
            py::arg("features") = std::set<std::string>{"exposure", "gain"})
       .def_readwrite("model", &PySequence::model)

@@ -61,7 +61,8 @@ std::shared_ptr<CameraCore> CameraCore::open(std::optional<int> deviceId, int bu
                      VEXO_INVALID_DEVICE_ID);
   if (bufferCount < 2 || bufferCount > 256)
     throw outOfRange("buffers", bufferCount, {2, 256, 1}, "", VEXO_INVALID_PARAMETER);
-  const std::string who = deviceId ? "camera " + std::to_string(*deviceId) : "the first free camera";
+  const std::string who =
+      deviceId ? "camera " + std::to_string(*deviceId) : "the first free camera";
 
   VEXO_HCAM handle = deviceId ? (VEXO_OPEN_BY_DEVICE_ID | *deviceId) : VEXO_OPEN_FIRST_FREE;
   const int opened = cl_open_camera(&handle, nullptr);
@@ -187,7 +188,8 @@ void CameraCore::closeHandleIfUnusedLocked() {
   if (state_ != CameraState::Closed || !handleOpen_ || waiters_ > 0) return;
   for (const auto &memory : memories_)
     if (memory.second.held) return;
-  for (const auto &memory : memories_) cl_free_image_mem(handle_, memory.second.address, memory.first);
+  for (const auto &memory : memories_)
+    cl_free_image_mem(handle_, memory.second.address, memory.first);
   memories_.clear();
   cl_close_camera(handle_);
   handleOpen_ = false;

@@ -59,8 +59,8 @@ void CameraCore::loadSequence(const SequenceFile &sequence) {
   // The library reads sequences from its file: one in a folder of its own.
   QTemporaryDir folder;
   if (!folder.isValid())
-    throw Error(ErrorKind::File, "cannot make a temporary folder: " +
-                                     folder.errorString().toStdString());
+    throw Error(ErrorKind::File,
+                "cannot make a temporary folder: " + folder.errorString().toStdString());
   const QString path = folder.filePath(QStringLiteral("sequence.xml"));
   writeSequenceFile(sequence, path);
   setTriggerModeLocked(kSequencerTriggerMode);
@@ -74,8 +74,8 @@ void CameraCore::loadSequence(const SequenceFile &sequence) {
     cl_sequencer(handle_, VEXO_SEQ_SET_CONFIGURATION_MODE, &off, sizeof off);
     Error error(loaded == VEXO_CAMERA_NOT_PRESENT ? ErrorKind::CameraRemoved : ErrorKind::Sequence,
                 describe(name() + ": the camera refuses the sequence", loaded), loaded);
-    error.problems.push_back("the camera refuses the sequence: " + libraryText(loaded) +
-                             " (code " + std::to_string(loaded) + ")");
+    error.problems.push_back("the camera refuses the sequence: " + libraryText(loaded) + " (code " +
+                             std::to_string(loaded) + ")");
     throw error;
   }
   setTriggerModeLocked(kConfigurationEndTriggerMode);
@@ -109,9 +109,10 @@ uint64_t CameraCore::startRun(const SequenceFile &sequence, int periodMs) {
   std::lock_guard<std::mutex> op(opMutex_);
   allowIn({CameraState::Idle}, "run()");
   if (!hasSequencer_)
-    throw Error(ErrorKind::NotSupported,
-                describe(name() + " (" + model_ + ") has no sequencer", VEXO_NOT_SUPPORTED_BY_MODEL),
-                VEXO_NOT_SUPPORTED_BY_MODEL);
+    throw Error(
+        ErrorKind::NotSupported,
+        describe(name() + " (" + model_ + ") has no sequencer", VEXO_NOT_SUPPORTED_BY_MODEL),
+        VEXO_NOT_SUPPORTED_BY_MODEL);
   if (periodMs < 1 || periodMs > kLongestPeriodMs)
     throw outOfRange("period_ms", periodMs, {1, double(kLongestPeriodMs), 1}, " ms",
                      VEXO_INVALID_PARAMETER);

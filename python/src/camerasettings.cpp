@@ -179,7 +179,8 @@ void CameraCore::setFrameRate(double fps) {
 int CameraCore::pixelClock() {
   throwIfClosed("pixel clock");
   uint32_t value = 0;
-  check(cl_pixel_clock(handle_, VEXO_PIXELCLOCK_GET, &value, sizeof value), name() + ": pixel clock");
+  check(cl_pixel_clock(handle_, VEXO_PIXELCLOCK_GET, &value, sizeof value),
+        name() + ": pixel clock");
   return int(value);
 }
 
@@ -310,8 +311,8 @@ void CameraCore::setColorMode(int mode) {
   }
   if (wasLive) startLive();
   if (result == VEXO_INVALID_COLOR_FORMAT || result == VEXO_INVALID_COLOR_FORMAT_2)
-    throw Error(ErrorKind::NotSupported,
-                describe(name() + ": colour mode " + layout->name, result), result);
+    throw Error(ErrorKind::NotSupported, describe(name() + ": colour mode " + layout->name, result),
+                result);
   check(result, name() + ": colour mode " + layout->name);
 }
 

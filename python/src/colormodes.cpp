@@ -10,7 +10,7 @@ namespace {
 
 constexpr ColorModeLayout kLayouts[] = {
     {VEXO_CM_MONO8, "MONO8", 8, 1, 1, 1},
-    {VEXO_CM_MONO16, "MONO16", 16, 2, 1, 2},  // 12 bits in the high bits
+    {VEXO_CM_MONO16, "MONO16", 16, 2, 1, 2},    // 12 bits in the high bits
     {VEXO_CM_SENSOR_RAW8, "RAW8", 8, 1, 1, 1},  // Bayer mosaic R G / G B
     {VEXO_CM_RGB8_PACKED, "RGB8", 24, 3, 3, 1},
     {VEXO_CM_BGR8_PACKED, "BGR8", 24, 3, 3, 1},

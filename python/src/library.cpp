@@ -74,10 +74,9 @@ void CameraLibrary::require(const std::string &path) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_boundPath.empty() && g_boundPath == wanted) return;
   if (!g_boundPath.empty() && g_openCameras > 0)
-    throw Error(ErrorKind::Library,
-                "cannot switch to the camera library " + wanted + ": " +
-                    std::to_string(g_openCameras) + " camera(s) of " + g_boundPath +
-                    " are open; close them first");
+    throw Error(ErrorKind::Library, "cannot switch to the camera library " + wanted + ": " +
+                                        std::to_string(g_openCameras) + " camera(s) of " +
+                                        g_boundPath + " are open; close them first");
   std::string error;
   if (!vexo::loadCameraLibrary(wanted, &error)) {
     g_boundPath.clear();

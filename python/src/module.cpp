@@ -17,7 +17,8 @@ void checkPythonSignals() {
 using namespace vexo_py;
 
 PYBIND11_MODULE(vexo, m) {
-  m.doc() = R"doc(Cameras of the Vexo camera library and their sequencer, with frames as numpy arrays.
+  m.doc() =
+      R"doc(Cameras of the Vexo camera library and their sequencer, with frames as numpy arrays.
 
     import vexo
     print(vexo.cameras())
@@ -56,8 +57,8 @@ a path.)doc";
         }
         py::list cameras;
         for (const CameraEntry &entry : entries)
-          cameras.append(makeCameraInfo(entry.deviceId, entry.cameraId, entry.model,
-                                        entry.serial, entry.available));
+          cameras.append(makeCameraInfo(entry.deviceId, entry.cameraId, entry.model, entry.serial,
+                                        entry.available));
         return cameras;
       },
       py::arg("library") = py::none(),

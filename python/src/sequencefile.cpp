@@ -40,8 +40,8 @@ void writeSequenceFile(const SequenceFile &sequence, const QString &path) {
   auto fail = [&](const QString &reason) {
     Error error(ErrorKind::File,
                 "cannot write the sequence file " + path.toStdString() + ": " +
-                    reason.toStdString() + " (code " +
-                    std::to_string(VEXO_FILE_WRITE_OPEN_ERROR) + ")",
+                    reason.toStdString() + " (code " + std::to_string(VEXO_FILE_WRITE_OPEN_ERROR) +
+                    ")",
                 VEXO_FILE_WRITE_OPEN_ERROR);
     error.path = path.toStdString();
     throw error;
@@ -81,9 +81,9 @@ void writeSequenceFile(const SequenceFile &sequence, const QString &path) {
     }
     xml.writeEmptyElement(QStringLiteral("path"));
     xml.writeAttribute(QStringLiteral("next"), text(set.next));
-    xml.writeAttribute(QStringLiteral("trigger_source"),
-                       text(set.triggerSource < 0 ? VEXO_SEQ_TRIGGER_SOURCE_FRAME_END
-                                                  : set.triggerSource));
+    xml.writeAttribute(
+        QStringLiteral("trigger_source"),
+        text(set.triggerSource < 0 ? VEXO_SEQ_TRIGGER_SOURCE_FRAME_END : set.triggerSource));
     xml.writeEndElement();
   }
   xml.writeEndElement();
