@@ -1,5 +1,6 @@
 """Type stubs of the vexo module: cameras of the Vexo camera library and their
 sequencer, with frames as numpy arrays (see docs/python.md)."""
+import builtins
 import enum
 import os
 from types import TracebackType
@@ -61,7 +62,7 @@ class Error(Exception):
 class LibraryError(Error): ...
 class CameraRemovedError(Error): ...
 class CameraBusyError(Error): ...
-class TimeoutError(Error, builtins_TimeoutError): ...  # also builtins.TimeoutError
+class TimeoutError(Error, builtins.TimeoutError): ...
 class OutOfRangeError(Error, ValueError):
     setting: str
     value: float
