@@ -6,6 +6,7 @@ The camera library is the one in VEXO_API_LIBRARY (CTest sets it: the
 simulator, or the Aravis library for test_aravis.py). Each test process gets
 its own simulator state folder, made before the library is loaded.
 """
+import ctypes
 import os
 import shutil
 import signal
@@ -54,11 +55,20 @@ def ring(exposures, model="", start_set=0):
     return sequence
 
 
+def end_with_parent():
+    """Runs in a child before it starts: SIGTERM when this test process ends,
+    however it ends (a crash included), so that no child outlives it holding
+    a camera or the machine's one GigE Vision port."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 def python_child(code, **kwargs):
     """Starts Debian's Python (the one the module is built for) on `code`,
     in this process's environment and world."""
     return subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True, **kwargs)
+                            stderr=subprocess.PIPE, text=True, preexec_fn=end_with_parent,
+                            **kwargs)
 
 
 def interrupt_child(code):

@@ -4,6 +4,7 @@ views, a three-set ring whose frames follow the ring and carry each set's
 exposure and gain, and Ctrl-C inside a run. (The fake's test pattern does
 not change with exposure, so brightness tells the sets nothing here.)"""
 import os
+import select
 import signal
 import subprocess
 
@@ -11,7 +12,7 @@ import numpy as np
 import pytest
 
 import vexo
-from conftest import interrupt_child
+from conftest import end_with_parent, interrupt_child
 
 SERIAL = "VXPY001"
 
@@ -21,8 +22,11 @@ def fake():
     """vexo-aravis-fake with a sequencer; it waits for the machine's one
     GigE Vision port (a lock file) before it serves."""
     server = subprocess.Popen([os.environ["VEXO_ARAVIS_FAKE"], "--sequencer", "--serial", SERIAL],
-                              stdout=subprocess.PIPE, text=True)
+                              stdout=subprocess.PIPE, text=True, preexec_fn=end_with_parent)
     try:
+        # Another fake (another test program) may hold the port for a while.
+        ready, _, _ = select.select([server.stdout], [], [], 300)
+        assert ready, "vexo-aravis-fake did not get the GigE Vision port within 300 s"
         line = server.stdout.readline()
         assert "serving" in line, line
         yield server
