@@ -22,6 +22,8 @@ packages=(
   qt5-image-formats-plugins              # Qt image writers for TIFF (recording frames as uncompressed TIFF)
   dpkg-dev lintian                       # building (CPack DEB, dpkg-shlibdeps) and checking the Debian package
   desktop-file-utils appstream           # desktop-file-validate and appstreamcli for the package's metadata
+  pybind11-dev python3-dev               # the Python module vexo (built for Debian's /usr/bin/python3)
+  python3-numpy python3-pytest           # its frames as numpy arrays, and its tests
 )
 
 missing=()

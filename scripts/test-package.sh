@@ -16,10 +16,11 @@ for tool in dpkg-deb lintian desktop-file-validate appstreamcli; do
 done
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
-rm -f "$build"/vexo-camera-tools_*.deb
+rm -f "$build"/vexo-camera-tools_*.deb "$build"/python3-vexo_*.deb
 cmake --build "$build" -j"$(nproc)" --target package >/dev/null
 deb=$(ls "$build"/vexo-camera-tools_*.deb)
-echo "package: $deb"
+python_deb=$(ls "$build"/python3-vexo_*.deb)
+echo "packages: $deb $python_deb"
 
 work=$(mktemp -d)
 pids=()
@@ -34,6 +35,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 unpacked="$work/root"
 dpkg-deb -x "$deb" "$unpacked"
+dpkg-deb -x "$python_deb" "$unpacked"
 
 for entry in "$unpacked"/usr/share/applications/*.desktop; do
   desktop-file-validate "$entry" || fail "desktop-file-validate $(basename "$entry")"
@@ -46,6 +48,9 @@ for metainfo in "$unpacked"/usr/share/metainfo/*.metainfo.xml; do
   }
 done
 lintian --fail-on error "$deb" || fail "lintian reports errors"
+lintian --fail-on error "$python_deb" || fail "lintian reports errors in python3-vexo"
+dpkg-deb -f "$python_deb" Depends | grep -q "vexo-camera-tools (= " ||
+  fail "python3-vexo does not depend on the programs' package (the camera library)"
 
 for f in usr/bin/VexoSequencer usr/bin/VexoPixelPeek usr/bin/VexoMultipleCameraScan usr/bin/vexo-sim \
          usr/lib/vexo/libvexo_api_64.so usr/share/dbus-1/services/VexoPixelPeek.Application.service \
@@ -93,6 +98,24 @@ opens_camera() {
 opens_camera VexoSequencer --camera 1
 opens_camera VexoPixelPeek
 opens_camera VexoMultipleCameraScan
+
+# The module as python3-vexo installs it, found by Debian's python3 in the
+# unpacked root's dist-packages; the camera library from its own layout.
+python_path="$unpacked/usr/lib/python3/dist-packages"
+[ -e "$python_path/vexo.pyi" ] || fail "python3-vexo lacks the type stubs vexo.pyi"
+if PYTHONPATH="$python_path" /usr/bin/python3 -c "import vexo" &&
+   PYTHONPATH="$python_path" /usr/bin/python3 -c "
+import vexo
+assert vexo.library_path() is None
+with vexo.open(1) as cam:
+    frame = next(cam.frames(timeout=10.0))
+    assert frame.array.shape == (1024, 1280, 3), frame.array.shape
+assert vexo.library_path().endswith('/usr/lib/vexo/libvexo_api_64.so'), vexo.library_path()
+"; then
+  echo "ok: python3 imports vexo from python3-vexo and takes a frame"
+else
+  fail "python3 -c 'import vexo' from python3-vexo"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures package check(s) failed" >&2

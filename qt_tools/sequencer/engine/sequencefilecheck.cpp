@@ -4,12 +4,23 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include "sequencerfeatures.h"
 #include "sequencering.h"
-#include "vexocamera.h"
 
 namespace {
 
-constexpr int kGainMaximum = 100;  // library gain values run 0..100
+// The attributes of the <features> element and the features they switch.
+struct FeatureAttribute {
+  const char *attribute;
+  quint32 id;
+};
+constexpr FeatureAttribute kFeatureAttributes[] = {
+    {"exposure", SequencerFeatureId::Exposure},
+    {"gain", SequencerFeatureId::Gain},
+    {"aoi_offset_x", SequencerFeatureId::AoiOffsetX},
+    {"aoi_offset_y", SequencerFeatureId::AoiOffsetY},
+    {"flash", SequencerFeatureId::Flash},
+};
 
 // Integers and decimals as the file writes them: C notation whatever the
 // process locale (QString::toInt/toDouble ignore the locale).
@@ -77,6 +88,8 @@ bool parse(QXmlStreamReader &xml, SequenceFile *file, QString *problem) {
                       readInt(a, "delay", &set.flashDelay);
         } else if (xml.name() == QLatin1String("path")) {
           complete &= readInt(a, "next", &set.next);
+          if (a.hasAttribute(QLatin1String("trigger_source")))
+            complete &= readInt(a, "trigger_source", &set.triggerSource);
         }
         xml.skipCurrentElement();
       }
@@ -90,6 +103,18 @@ bool parse(QXmlStreamReader &xml, SequenceFile *file, QString *problem) {
       }
       set.hasValues = valueElements == 4;
       file->sets.insert(number, set);
+    } else if (xml.name() == QLatin1String("features")) {
+      const QXmlStreamAttributes a = xml.attributes();
+      for (const auto &feature : kFeatureAttributes) {
+        int on = 0;
+        if (!a.hasAttribute(QLatin1String(feature.attribute))) continue;
+        if (!readInt(a, feature.attribute, &on) || (on != 0 && on != 1)) {
+          *problem = QStringLiteral("features: %1 is not 0 or 1").arg(feature.attribute);
+          return false;
+        }
+        if (on) file->features |= feature.id;
+      }
+      xml.skipCurrentElement();
     } else {
       xml.skipCurrentElement();
     }
@@ -121,26 +146,7 @@ void checkRange(QStringList *problems, int set, const QString &what, double valu
 
 }  // namespace
 
-SequenceLimits SequenceLimits::fromCamera(VexoCamera &camera, double fps) {
-  SequenceLimits limits;
-  limits.exposureMinimumMs = camera.exposureMinimum();
-  limits.exposureMaximumMs = camera.exposureMaximumAt(fps);
-  limits.gainMinimum = 0;
-  limits.gainMaximum = kGainMaximum;
-  const QPoint aoiMinimum = camera.aoiOffsetMinimum(), aoiMaximum = camera.aoiOffsetMaximum();
-  limits.aoiXMinimum = aoiMinimum.x();
-  limits.aoiXMaximum = aoiMaximum.x();
-  limits.aoiYMinimum = aoiMinimum.y();
-  limits.aoiYMaximum = aoiMaximum.y();
-  limits.flashDelayMinimum = camera.flashDelayMin();
-  limits.flashDelayMaximum = camera.flashDelayMax();
-  limits.flashDurationMinimum = camera.flashDurationMin();
-  limits.flashDurationMaximum = camera.flashDurationMax();
-  return limits;
-}
-
-SequenceFileReport checkSequenceFile(const QString &path, const QString &model,
-                                     const SequenceLimits &limits) {
+SequenceFileReport readSequenceFile(const QString &path) {
   SequenceFileReport report;
   QFile input(path);
   if (!input.open(QIODevice::ReadOnly)) {
@@ -153,10 +159,23 @@ SequenceFileReport checkSequenceFile(const QString &path, const QString &model,
   if (!parse(xml, &report.file, &problem)) {
     report.status = SequenceFileStatus::Invalid;
     report.problems << problem;
-    return report;
   }
-  const SequenceFile &file = report.file;
-  QStringList &problems = report.problems;
+  return report;
+}
+
+SequenceFileReport checkSequenceFile(const QString &path, const QString &model,
+                                     const SequenceLimits &limits) {
+  SequenceFileReport report = readSequenceFile(path);
+  if (report.status != SequenceFileStatus::Valid) return report;
+  report.problems = checkSequence(report.file, model, limits);
+  report.status =
+      report.problems.isEmpty() ? SequenceFileStatus::Valid : SequenceFileStatus::Invalid;
+  return report;
+}
+
+QStringList checkSequence(const SequenceFile &file, const QString &model,
+                          const SequenceLimits &limits) {
+  QStringList problems;
   if (!model.isEmpty() && file.model != model)
     problems
         << QStringLiteral("the file is for model %1, the camera is a %2").arg(file.model, model);
@@ -211,6 +230,5 @@ SequenceFileReport checkSequenceFile(const QString &path, const QString &model,
                  limits.flashDurationMinimum, limits.flashDurationMaximum, QStringLiteral(" us"));
     }
   }
-  report.status = problems.isEmpty() ? SequenceFileStatus::Valid : SequenceFileStatus::Invalid;
-  return report;
+  return problems;
 }
