@@ -5,6 +5,7 @@ written, a sequence the camera refuses, a closed camera, a library that
 cannot be loaded."""
 import os
 import stat
+import time
 
 import pytest
 
@@ -29,8 +30,18 @@ def test_a_camera_pulled_out_raises_camera_removed_and_works_again_once_back():
         with pytest.raises(vexo.CameraRemovedError):
             cam.gain = 10
         sim("plug", 1)
+        # The return reaches the library a moment later (at once on a quiet
+        # machine, seconds on a busy one); until then every call is refused.
+        deadline = time.monotonic() + 30.0
+        while True:
+            try:
+                exposure = cam.exposure
+                break
+            except vexo.CameraRemovedError:
+                assert time.monotonic() < deadline, "the camera did not come back"
+                time.sleep(0.05)
         # Back power-cycled: the library wrote the handle's settings back.
-        assert cam.exposure == pytest.approx(3.0, abs=0.1)
+        assert exposure == pytest.approx(3.0, abs=0.1)
         assert len(list(cam.frames(count=3, timeout=5.0))) == 3
 
 
