@@ -325,7 +325,11 @@ void TestFaultMatrix::verifyRecording(const QString &folder, bool followsRing) {
     // may be of any set (the capture thread does not wait for the click);
     // from there on every frame follows the ring.
     QCOMPARE(counts.dropped, quint64(0));
-    QVERIFY2(offTheRing(sets).isEmpty(), qPrintable(offTheRing(sets)));
+    // On failure the rows themselves (frame, set, timestamps) tell more than
+    // the two sets.
+    QVERIFY2(offTheRing(sets).isEmpty(),
+             qPrintable(offTheRing(sets) + QStringLiteral(" in frames.csv:\n") +
+                        rows.mid(0, 12).join(QLatin1Char('\n'))));
   }
 }
 
