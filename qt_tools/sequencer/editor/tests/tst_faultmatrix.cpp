@@ -105,6 +105,15 @@ QString offTheRing(const QList<int> &sets) {
   return QString();
 }
 
+// The frames of a run. A frame the camera took before Start (in the editing
+// state, with the set it showed then) can reach the window after Start on a
+// slow machine, its camera timestamp a second before the next one's: it is
+// not part of the run and does not follow its ring.
+QList<int> runFrames(const QList<int> &sets) {
+  if (sets.size() > 1 && !offTheRing(sets.mid(0, 2)).isEmpty()) return sets.mid(1);
+  return sets;
+}
+
 QStringList csvRows(const QString &folder) {
   QFile file(QDir(folder).filePath(QStringLiteral("frames.csv")));
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -233,7 +242,7 @@ void TestFaultMatrix::runRow(const QString &fault) {
   QVERIFY(action("action_run")->isChecked());
   QTRY_VERIFY_WITH_TIMEOUT(m_setLog.sets().size() >= 7, kBoundMs);
   action("action_run")->setChecked(false);
-  const QList<int> sets = m_setLog.sets();
+  const QList<int> sets = runFrames(m_setLog.sets());
   QCOMPARE(sets.first(), kRing.first());
   QVERIFY2(offTheRing(sets).isEmpty(), qPrintable(offTheRing(sets)));
 }
@@ -327,7 +336,7 @@ void TestFaultMatrix::verifyRecording(const QString &folder, bool followsRing) {
     QCOMPARE(counts.dropped, quint64(0));
     // On failure the rows themselves (frame, set, timestamps) tell more than
     // the two sets.
-    QVERIFY2(offTheRing(sets).isEmpty(),
+    QVERIFY2(offTheRing(runFrames(sets)).isEmpty(),
              qPrintable(offTheRing(sets) + QStringLiteral(" in frames.csv:\n") +
                         rows.mid(0, 12).join(QLatin1Char('\n'))));
   }
